@@ -1,0 +1,138 @@
+#include "exchange/text_value.h"
+
+#include <charconv>
+#include <limits>
+
+namespace quevra {
+namespace {
+
+bool IsSkipped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int RadixDigit(char c, int radix) {
+  int d = -1;
+  if (c >= '0' && c <= '9') d = c - '0';
+  else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+  return d < radix ? d : -1;
+}
+
+}  // namespace
+
+void TextValueScanner::Digit(char c) {
+  const bool fraction = state_ == State::Fraction;
+  if (digitCount_ == 0 && c == '0') {
+    if (fraction) --scale_;  // leading zeros after the period only move the point
+    return;
+  }
+  if (digitCount_ < kMaxDigits) {
+    digits_[digitCount_++] = c;
+    if (fraction) --scale_;
+  } else {
+    if (c != '0') sticky_ = true;
+    if (!fraction) ++scale_;
+  }
+}
+
+void TextValueScanner::Feed(char c) {
+  if (state_ == State::Done) return;
+  if (IsSkipped(c)) return;
+  switch (state_) {
+    case State::Start:
+      if (c == '+' || c == '-') {
+        negative_ = c == '-';
+        state_ = State::Signed;
+      } else if (c == '&') {
+        state_ = State::Amp;
+      } else if (IsDigit(c)) {
+        state_ = State::Integer;
+        Digit(c);
+      } else if (c == '.') {
+        state_ = State::Fraction;
+      } else {
+        End();
+      }
+      break;
+    case State::Signed:
+    case State::Integer:
+      if (IsDigit(c)) {
+        state_ = State::Integer;
+        Digit(c);
+      } else if (c == '.') {
+        state_ = State::Fraction;
+      } else if (state_ == State::Integer && (c == 'e' || c == 'E')) {
+        state_ = State::ExpMark;
+      } else {
+        End();
+      }
+      break;
+    case State::Fraction:
+      if (IsDigit(c)) Digit(c);
+      else if (c == 'e' || c == 'E') state_ = State::ExpMark;
+      else End();
+      break;
+    case State::ExpMark:
+    case State::ExpSigned:
+    case State::Exponent:
+      if (IsDigit(c)) {
+        state_ = State::Exponent;
+        exponentDigits_ = true;
+        if (exponent_ < kExponentCap) exponent_ = exponent_ * 10 + (c - '0');
+      } else if (state_ == State::ExpMark && (c == '+' || c == '-')) {
+        negativeExponent_ = c == '-';
+        state_ = State::ExpSigned;
+      } else {
+        End();
+      }
+      break;
+    case State::Amp:
+      if (c == 'h' || c == 'H') radix_ = 16;
+      else if (c == 'o' || c == 'O') radix_ = 8;
+      if (radix_ != 0) state_ = State::Radix;
+      else End();
+      break;
+    case State::Radix: {
+      const int d = RadixDigit(c, radix_);
+      if (d < 0) End();
+      else radixValue_ = radixValue_ * radix_ + d;
+      break;
+    }
+    case State::Done:
+      break;
+  }
+}
+
+double TextValueScanner::Value() const {
+  if (radix_ != 0) return radixValue_;
+  if (digitCount_ == 0) return 0.0;
+  // An exponent without digits ("1E", "1E-") ends the number before the letter.
+  std::int64_t exp10 = scale_;
+  if (exponentDigits_) exp10 += negativeExponent_ ? -exponent_ : exponent_;
+
+  char text[kMaxDigits + 32];
+  int n = 0;
+  for (int i = 0; i < digitCount_; ++i) text[n++] = digits_[i];
+  if (sticky_) {
+    text[n++] = '1';
+    --exp10;
+  }
+  text[n++] = 'e';
+  auto [end, ec] = std::to_chars(text + n, text + sizeof text, exp10);
+  (void)ec;
+  double value = 0.0;
+  auto parsed = std::from_chars(text, end, value);
+  if (parsed.ec == std::errc::result_out_of_range) {
+    // Decimal magnitude of the number: digits before the point plus exponent.
+    const bool huge = exp10 + digitCount_ > 0;
+    value = huge ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  return negative_ ? -value : value;
+}
+
+double TextValue(std::string_view text) {
+  TextValueScanner scanner;
+  scanner.Feed(text);
+  return scanner.Value();
+}
+
+}  // namespace quevra

@@ -1,0 +1,64 @@
+#pragma once
+// TextValue: the numeric value of the number at the start of a text, the way
+// the dialog's fields and the point file's fields are read. Never fails: a text
+// without a number at its start is 0.
+
+#include <cstdint>
+#include <string_view>
+
+namespace quevra {
+
+// Reads a number one byte at a time, so a field of any length is scanned in
+// constant memory (the point file reader feeds it straight from the file).
+// Blanks, tabs and line feeds are skipped wherever they stand; the first byte
+// that cannot continue the number ends it, and later bytes are ignored.
+class TextValueScanner {
+public:
+  void Feed(char byte);
+  void Feed(std::string_view text) {
+    for (char c : text) {
+      if (state_ == State::Done) return;
+      Feed(c);
+    }
+  }
+  bool Done() const { return state_ == State::Done; }
+  double Value() const;
+
+private:
+  enum class State : std::uint8_t {
+    Start,      // nothing but white space yet
+    Signed,     // a sign, waiting for a digit or the period
+    Amp,        // '&', waiting for H or O
+    Radix,      // hexadecimal or octal digits
+    Integer,    // decimal digits before the period
+    Fraction,   // after the period
+    ExpMark,    // after E, waiting for a sign or digit
+    ExpSigned,  // after E and a sign, waiting for a digit
+    Exponent,   // exponent digits
+    Done,
+  };
+  // 800 significant digits are more than any double needs to round correctly
+  // (the longest exact decimal of a double has 767); further digits only decide
+  // a tie, which one sticky nonzero digit keeps.
+  static constexpr int kMaxDigits = 800;
+  static constexpr std::int32_t kExponentCap = 100000;
+
+  State state_ = State::Start;
+  bool negative_ = false;
+  bool negativeExponent_ = false;
+  bool sticky_ = false;          // a nonzero digit beyond kMaxDigits was dropped
+  bool exponentDigits_ = false;  // an exponent counts only once it has a digit
+  int radix_ = 0;
+  int digitCount_ = 0;           // significant digits kept in digits_
+  std::int64_t scale_ = 0;       // power of ten applied to the kept digits
+  std::int32_t exponent_ = 0;    // the written exponent, saturated
+  double radixValue_ = 0.0;
+  char digits_[kMaxDigits];
+
+  void Digit(char c);
+  void End() { state_ = State::Done; }
+};
+
+double TextValue(std::string_view text);
+
+}  // namespace quevra

@@ -1,0 +1,13 @@
+#pragma once
+#include "wave/wave_types.h"
+
+namespace quevra {
+
+// The prototype element in the local frame (origin at the base point, +x to the
+// direction point, +y to its left): centres of turns -1, 0, 1 and the points
+// where the inner common tangents touch them. False when two neighbouring
+// turns touch or overlap (half the centre distance <= R): message 6.
+bool BuildElementTable(double height, double radius, double width, double pi,
+                       ElementTable& e);
+
+}  // namespace quevra

@@ -1,0 +1,121 @@
+#include "wave/run_execute.h"
+
+#include <cmath>
+
+#include "exchange/output_records.h"
+#include "exchange/point_file.h"
+#include "exchange/text_value.h"
+#include "wave/arc_angles.h"
+#include "wave/element_table.h"
+#include "wave/emission.h"
+#include "wave/messages.h"
+#include "wave/pitch.h"
+#include "wave/placement.h"
+
+namespace quevra {
+namespace {
+
+// Far beyond any drawing (a million pitches is four million records), and a
+// bound on what a typo in a field can write to the disk.
+constexpr double kMaxRecords = 10'000'000.0;
+
+template <typename T>
+bool AllFinite(const T& table) {
+  for (const auto& row : table)
+    for (double v : row)
+      if (!std::isfinite(v)) return false;
+  return true;
+}
+
+// Emission adds multiples of the step, up to 2K of them, to the cells; the sums
+// are linear in the multiple, so finite ends mean finite values throughout.
+bool WaveIsFinite(const Wave& w) {
+  if (!AllFinite(w.element) || !AllFinite(w.angles) || !std::isfinite(w.step.stepX) ||
+      !std::isfinite(w.step.stepY) || !std::isfinite(w.tangents.left) ||
+      !std::isfinite(w.tangents.right))
+    return false;
+  const double K = PassCount(w.pitchCount);
+  const double m = K >= 1.0 ? 2.0 * K : 0.0;
+  for (int r = 0; r <= 2; ++r)
+    for (int c = 1; c <= 5; c += 2)
+      if (!std::isfinite(w.element[r][c] + m * w.step.stepX) ||
+          !std::isfinite(w.element[r][c + 1] + m * w.step.stepY))
+        return false;
+  return true;
+}
+
+}  // namespace
+
+RunOutcome RunExecute(const RunInput& input, const std::filesystem::path& dir) {
+  Wave wave;
+  PlacedTable placed{};
+
+  WaveParams params;
+  params.height = TextValue(input.heightText);
+  if (params.height < 0.0) return RunOutcome::Show(messages::kHeightNegative);
+  params.radius = TextValue(input.radiusText);
+  if (params.radius < 0.0) return RunOutcome::Show(messages::kRadiusNegative);
+  params.width = TextValue(input.widthText);
+  if (params.width < 0.0) return RunOutcome::Show(messages::kWidthNegative);
+  params.uniform = input.check1 == 1;
+
+  const double pi = 4.0 * std::atan(1.0);
+
+  const PointFile pointFile = ReadPointFile(dir);
+  if (!pointFile.readable) return RunOutcome::Show(messages::kPointFileUnreadable);
+  if (pointFile.lineCount == 0) return RunOutcome::End(kExitNothingWritten);
+  if (!pointFile.hasBase || !pointFile.hasDirection)
+    return RunOutcome::Show(messages::kPointsMissing);
+  const HostPoints& points = pointFile.points;
+
+  const double dx = points.direction.x - points.base.x;
+  const double dy = points.direction.y - points.base.y;
+  if (dx == 0.0 && dy == 0.0) {
+    OutputFile out;
+    out.OpenOutputFile(dir);
+    const Record message = MessageRecord{messages::kIdenticalPointsCp932};
+    out.AppendRecords({&message, 1});
+    if (!out.CloseOutputFile()) return RunOutcome::Show(messages::kOutputUnwritable);
+    return RunOutcome::End(kExitWritten);
+  }
+
+  const double H = params.height;
+  const double R = params.radius;
+  if (H / 2.0 < R) return RunOutcome::Show(messages::kRadiusOverHalfHeight);
+  if (params.width < R) return RunOutcome::Show(messages::kRadiusOverWidth);
+
+  if (!std::isfinite(H) || !std::isfinite(R) || !std::isfinite(params.width) ||
+      !std::isfinite(points.base.x) || !std::isfinite(points.base.y) || !std::isfinite(dx) ||
+      !std::isfinite(dy))
+    return RunOutcome::Show(messages::kCannotDraw);
+
+  const Pitch pitch = ComputePitch(points, params);
+  if (!pitch.ok || !std::isfinite(pitch.pitchCount) || !std::isfinite(pitch.width))
+    return RunOutcome::Show(messages::kCannotDraw);
+  wave.radius = R;
+  wave.width = pitch.width;
+  wave.pitchCount = pitch.pitchCount;
+
+  if (!BuildElementTable(H, R, wave.width, pi, wave.element))
+    return RunOutcome::Show(messages::kTurnsTooClose);
+  if (!ComputeArcAngles(wave.element, R, wave.width, wave.pitchCount, pi, wave.angles,
+                        wave.tangents))
+    return RunOutcome::Show(messages::kCannotDraw);
+
+  const Placement placement =
+      PlaceElement(dx, dy, points.base, wave.width, pi, wave.element, wave.angles, placed);
+  wave.step = placement.step;
+  wave.directionAngle = placement.directionAngle;
+
+  if (!WaveIsFinite(wave)) return RunOutcome::Show(messages::kCannotDraw);
+  if (RecordCount(wave.pitchCount, R, wave.width) > kMaxRecords)
+    return RunOutcome::Show(messages::kWaveTooLong);
+
+  OutputFile out;
+  out.OpenOutputFile(dir);
+  EmitWave(wave, out);
+  if (!out.CloseOutputFile()) return RunOutcome::Show(messages::kOutputUnwritable);
+  return RunOutcome::End(kExitWritten);
+}
+
+}  // namespace quevra

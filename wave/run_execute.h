@@ -1,0 +1,39 @@
+#pragma once
+// The Execute run: from the three field texts, Check1 and the point file to
+// "temp.txt". Shows nothing itself: it tells the caller what to do next.
+
+#include <filesystem>
+#include <string_view>
+
+namespace quevra {
+
+// Process exit statuses, the same for the dialog and the headless front end.
+enum ExitStatus : int {
+  kExitWritten = 0,         // "temp.txt" written: the wave, or the message record
+  kExitNothingWritten = 1,  // ended without output: empty point file, Cancel
+  kExitUsage = 2,           // quevra-run only: bad arguments
+  kExitMessage = 3,         // quevra-run only: the dialog would have shown a message
+};
+
+struct RunInput {
+  std::string_view heightText;  // Text1, as shown (UTF-8)
+  std::string_view radiusText;  // Text2
+  std::string_view widthText;   // Text3
+  int check1 = 0;               // the value of Check1: 1 when ticked
+};
+
+struct RunOutcome {
+  enum class Action { ShowMessage, EndProcess };
+  Action action = Action::EndProcess;
+  std::string_view message;  // ShowMessage: the exact text, UTF-8
+  int exitStatus = kExitWritten;  // EndProcess
+
+  static RunOutcome Show(std::string_view text) { return {Action::ShowMessage, text, 0}; }
+  static RunOutcome End(int status) { return {Action::EndProcess, {}, status}; }
+};
+
+// Runs the whole sequence with the exchange files in `workingDirectory`. Every
+// failure leaves "temp.txt" as it was.
+RunOutcome RunExecute(const RunInput& input, const std::filesystem::path& workingDirectory);
+
+}  // namespace quevra
