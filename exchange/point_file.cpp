@@ -6,96 +6,77 @@
 #include "exchange/text_value.h"
 
 namespace quevra {
-namespace {
 
-enum class Key : std::uint8_t { Undecided, Base, Direction, Other };
-
-// The line state machine, fed chunk by chunk.
-class PointFileParser {
-public:
-  void Feed(std::string_view bytes) {
-    const char* p = bytes.data();
-    const char* end = p + bytes.size();
-    while (p < end) {
-      if (afterCr_) {
-        afterCr_ = false;
-        if (*p == '\n') {  // the LF of a CR LF
-          ++p;
-          continue;
-        }
-      }
-      if (key_ == Key::Other) {
-        // Unrecognised lines are only counted: jump to the next CR.
-        const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(end - p));
-        if (cr == nullptr) {
-          inLine_ = true;
-          return;
-        }
-        p = static_cast<const char*>(cr);
-      }
-      const char c = *p++;
-      if (c == '\r') {
-        EndLine();
-        afterCr_ = true;
+void PointFileParser::Feed(std::string_view bytes) {
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  while (p < end) {
+    if (afterCr_) {
+      afterCr_ = false;
+      if (*p == '\n') {  // the LF of a CR LF
+        ++p;
         continue;
       }
-      inLine_ = true;
-      if (key_ == Key::Undecided) {
-        prefix_[length_] = c;
-        if (++length_ == 3) Decide();
-        continue;
+    }
+    if (key_ == Key::Other) {
+      // Unrecognised lines are only counted: jump to the next CR.
+      const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(end - p));
+      if (cr == nullptr) {
+        inLine_ = true;
+        return;
       }
-      // A recognised line: fields 3 and 4 feed their scanners, blanks cut.
-      if (c == ' ') ++field_;
-      else if (field_ == 3) x_.Feed(c);
-      else if (field_ == 4) y_.Feed(c);
+      p = static_cast<const char*>(cr);
+    }
+    const char c = *p++;
+    if (c == '\r') {
+      EndLine();
+      afterCr_ = true;
+      continue;
+    }
+    inLine_ = true;
+    if (key_ == Key::Undecided) {
+      prefix_[length_] = c;
+      if (++length_ == 3) Decide();
+      continue;
+    }
+    // A recognised line: fields 3 and 4 feed their scanners, blanks cut.
+    if (c == ' ') ++field_;
+    else if (field_ == 3) x_.Feed(c);
+    else if (field_ == 4) y_.Feed(c);
+  }
+}
+
+PointFile PointFileParser::Finish() {
+  if (inLine_) EndLine();  // a last line without a line end is still a line
+  result_.readable = true;
+  return result_;
+}
+
+void PointFileParser::Decide() {
+  const std::string_view prefix(prefix_, 3);
+  key_ = prefix == "hp1" ? Key::Base : prefix == "hp2" ? Key::Direction : Key::Other;
+}
+
+void PointFileParser::EndLine() {
+  ++result_.lineCount;
+  if (key_ == Key::Base || key_ == Key::Direction) {
+    const bool complete = field_ >= 4;  // five fields: 0 to 4
+    const Point point{x_.Value(), y_.Value()};
+    if (key_ == Key::Base) {
+      result_.hasBase = complete;
+      result_.points.base = point;
+    } else {
+      result_.hasDirection = complete;
+      result_.points.direction = point;
     }
   }
-
-  PointFile Finish() {
-    if (inLine_) EndLine();  // a last line without a line end is still a line
-    result_.readable = true;
-    return result_;
-  }
-
-private:
-  PointFile result_;
-  Key key_ = Key::Undecided;
-  char prefix_[3] = {};
-  int length_ = 0;
-  std::uint64_t field_ = 0;
-  bool inLine_ = false;
-  bool afterCr_ = false;
-  TextValueScanner x_, y_;
-
-  void Decide() {
-    const std::string_view prefix(prefix_, 3);
-    key_ = prefix == "hp1" ? Key::Base : prefix == "hp2" ? Key::Direction : Key::Other;
-  }
-
-  void EndLine() {
-    ++result_.lineCount;
-    if (key_ == Key::Base || key_ == Key::Direction) {
-      const bool complete = field_ >= 4;  // five fields: 0 to 4
-      Point point{x_.Value(), y_.Value()};
-      if (key_ == Key::Base) {
-        result_.hasBase = complete;
-        result_.points.base = point;
-      } else {
-        result_.hasDirection = complete;
-        result_.points.direction = point;
-      }
-    }
-    key_ = Key::Undecided;
-    length_ = 0;
-    field_ = 0;
-    inLine_ = false;
-    x_ = TextValueScanner();
-    y_ = TextValueScanner();
-  }
-};
-
-}  // namespace
+  key_ = Key::Undecided;
+  length_ = 0;
+  field_ = 0;
+  inLine_ = false;
+  x_ = TextValueScanner();
+  y_ = TextValueScanner();
+}
 
 PointFile ParsePointFile(std::string_view bytes) {
   PointFileParser parser;

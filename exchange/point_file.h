@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "exchange/text_value.h"
+
 namespace quevra {
 
 inline constexpr std::string_view kPointFileName = "jwc_temp.txt";
@@ -24,6 +26,27 @@ struct PointFile {
   bool hasBase = false;         // the last "hp1" line had fields 3 and 4
   bool hasDirection = false;    // the last "hp2" line had fields 3 and 4
   HostPoints points;
+};
+
+// The line state machine, fed the file's bytes in pieces of any size.
+class PointFileParser {
+public:
+  void Feed(std::string_view bytes);
+  PointFile Finish();
+
+private:
+  enum class Key : std::uint8_t { Undecided, Base, Direction, Other };
+  PointFile result_;
+  Key key_ = Key::Undecided;
+  char prefix_[3] = {};
+  int length_ = 0;
+  std::uint64_t field_ = 0;
+  bool inLine_ = false;
+  bool afterCr_ = false;
+  TextValueScanner x_, y_;
+
+  void Decide();
+  void EndLine();
 };
 
 // Reads the whole file in one pass and constant memory: lines end at CR LF or a

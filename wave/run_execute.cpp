@@ -46,10 +46,54 @@ bool WaveIsFinite(const Wave& w) {
 
 }  // namespace
 
-RunOutcome RunExecute(const RunInput& input, const std::filesystem::path& dir) {
-  Wave wave;
+WavePlan PlanWave(const WaveParams& params, const HostPoints& points) {
+  WavePlan plan;
+  Wave& wave = plan.wave;
   PlacedTable placed{};
+  const auto Fail = [&plan](std::string_view message) {
+    plan.message = message;
+    return plan;
+  };
+  const double pi = 4.0 * std::atan(1.0);
+  const double dx = points.direction.x - points.base.x;
+  const double dy = points.direction.y - points.base.y;
 
+  const double H = params.height;
+  const double R = params.radius;
+  if (H / 2.0 < R) return Fail(messages::kRadiusOverHalfHeight);
+  if (params.width < R) return Fail(messages::kRadiusOverWidth);
+
+  if (!std::isfinite(H) || !std::isfinite(R) || !std::isfinite(params.width) ||
+      !std::isfinite(points.base.x) || !std::isfinite(points.base.y) || !std::isfinite(dx) ||
+      !std::isfinite(dy))
+    return Fail(messages::kCannotDraw);
+
+  const Pitch pitch = ComputePitch(points, params);
+  if (!pitch.ok || !std::isfinite(pitch.pitchCount) || !std::isfinite(pitch.width))
+    return Fail(messages::kCannotDraw);
+  wave.radius = R;
+  wave.width = pitch.width;
+  wave.pitchCount = pitch.pitchCount;
+
+  if (!BuildElementTable(H, R, wave.width, pi, wave.element))
+    return Fail(messages::kTurnsTooClose);
+  if (!ComputeArcAngles(wave.element, R, wave.width, wave.pitchCount, pi, wave.angles,
+                        wave.tangents))
+    return Fail(messages::kCannotDraw);
+
+  const Placement placement =
+      PlaceElement(dx, dy, points.base, wave.width, pi, wave.element, wave.angles, placed);
+  wave.step = placement.step;
+  wave.directionAngle = placement.directionAngle;
+
+  if (!WaveIsFinite(wave)) return Fail(messages::kCannotDraw);
+  if (RecordCount(wave.pitchCount, R, wave.width) > kMaxRecords)
+    return Fail(messages::kWaveTooLong);
+
+  return plan;
+}
+
+RunOutcome RunExecute(const RunInput& input, const std::filesystem::path& dir) {
   WaveParams params;
   params.height = TextValue(input.heightText);
   if (params.height < 0.0) return RunOutcome::Show(messages::kHeightNegative);
@@ -58,8 +102,6 @@ RunOutcome RunExecute(const RunInput& input, const std::filesystem::path& dir) {
   params.width = TextValue(input.widthText);
   if (params.width < 0.0) return RunOutcome::Show(messages::kWidthNegative);
   params.uniform = input.check1 == 1;
-
-  const double pi = 4.0 * std::atan(1.0);
 
   const PointFile pointFile = ReadPointFile(dir);
   if (!pointFile.readable) return RunOutcome::Show(messages::kPointFileUnreadable);
@@ -79,41 +121,12 @@ RunOutcome RunExecute(const RunInput& input, const std::filesystem::path& dir) {
     return RunOutcome::End(kExitWritten);
   }
 
-  const double H = params.height;
-  const double R = params.radius;
-  if (H / 2.0 < R) return RunOutcome::Show(messages::kRadiusOverHalfHeight);
-  if (params.width < R) return RunOutcome::Show(messages::kRadiusOverWidth);
-
-  if (!std::isfinite(H) || !std::isfinite(R) || !std::isfinite(params.width) ||
-      !std::isfinite(points.base.x) || !std::isfinite(points.base.y) || !std::isfinite(dx) ||
-      !std::isfinite(dy))
-    return RunOutcome::Show(messages::kCannotDraw);
-
-  const Pitch pitch = ComputePitch(points, params);
-  if (!pitch.ok || !std::isfinite(pitch.pitchCount) || !std::isfinite(pitch.width))
-    return RunOutcome::Show(messages::kCannotDraw);
-  wave.radius = R;
-  wave.width = pitch.width;
-  wave.pitchCount = pitch.pitchCount;
-
-  if (!BuildElementTable(H, R, wave.width, pi, wave.element))
-    return RunOutcome::Show(messages::kTurnsTooClose);
-  if (!ComputeArcAngles(wave.element, R, wave.width, wave.pitchCount, pi, wave.angles,
-                        wave.tangents))
-    return RunOutcome::Show(messages::kCannotDraw);
-
-  const Placement placement =
-      PlaceElement(dx, dy, points.base, wave.width, pi, wave.element, wave.angles, placed);
-  wave.step = placement.step;
-  wave.directionAngle = placement.directionAngle;
-
-  if (!WaveIsFinite(wave)) return RunOutcome::Show(messages::kCannotDraw);
-  if (RecordCount(wave.pitchCount, R, wave.width) > kMaxRecords)
-    return RunOutcome::Show(messages::kWaveTooLong);
+  const WavePlan plan = PlanWave(params, points);
+  if (!plan.message.empty()) return RunOutcome::Show(plan.message);
 
   OutputFile out;
   out.OpenOutputFile(dir);
-  EmitWave(wave, out);
+  EmitWave(plan.wave, out);
   if (!out.CloseOutputFile()) return RunOutcome::Show(messages::kOutputUnwritable);
   return RunOutcome::End(kExitWritten);
 }

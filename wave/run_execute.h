@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <string_view>
 
+#include "exchange/point_file.h"
+#include "wave/wave_types.h"
+
 namespace quevra {
 
 // Process exit statuses, the same for the dialog and the headless front end.
@@ -31,6 +34,15 @@ struct RunOutcome {
   static RunOutcome Show(std::string_view text) { return {Action::ShowMessage, text, 0}; }
   static RunOutcome End(int status) { return {Action::EndProcess, {}, status}; }
 };
+
+// The computing part of a run, after the points are known to differ: the
+// radius checks, pitch, element, angles and placement. On success `message` is
+// empty and `wave` is ready for EmitWave; otherwise `message` is what to show.
+struct WavePlan {
+  std::string_view message;
+  Wave wave;
+};
+WavePlan PlanWave(const WaveParams& params, const HostPoints& points);
 
 // Runs the whole sequence with the exchange files in `workingDirectory`. Every
 // failure leaves "temp.txt" as it was.

@@ -1,0 +1,142 @@
+#include "exchange/output_records.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace quevra {
+namespace {
+
+struct NumberCase {
+  double value;
+  const char* text;
+};
+
+class NumberTextTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(NumberTextTest, WritesPositionalDecimal) {
+  EXPECT_EQ(NumberText(GetParam().value), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NumberTextTest,
+    ::testing::Values(
+        NumberCase{20, "20"}, NumberCase{100, "100"}, NumberCase{12.5, "12.5"},
+        NumberCase{-12.5, "-12.5"}, NumberCase{0.0, "0"}, NumberCase{-0.0, "0"},
+        NumberCase{0.5, "0.5"}, NumberCase{-0.5, "-0.5"},
+        // rounding noise of trigonometry disappears
+        NumberCase{18.000000000000004, "18"}, NumberCase{3.5527136788005e-15, "0"},
+        NumberCase{-3.5527136788005e-15, "0"}, NumberCase{359.99999999999994, "360"},
+        // 15 significant digits from 100 on, 12 decimals below
+        NumberCase{123456789.123456789, "123456789.123457"},
+        NumberCase{10.039225265628, "10.039225265628"},
+        NumberCase{349.960774734372, "349.960774734372"},
+        NumberCase{0.000000000001, "0.000000000001"}, NumberCase{0.0000000000004, "0"},
+        NumberCase{0.0000000000006, "0.000000000001"}, NumberCase{99.9999999999999, "100"},
+        NumberCase{99.999999999999, "99.999999999999"}, NumberCase{100.00000000000001, "100"},
+        NumberCase{1.0 / 3.0, "0.333333333333"}, NumberCase{-2.0 / 3.0, "-0.666666666667"},
+        NumberCase{1000.0 / 3.0, "333.333333333333"},
+        // never an exponent, however large
+        NumberCase{1e15, "1000000000000000"}, NumberCase{-1e15, "-1000000000000000"},
+        NumberCase{1e21, "1000000000000000000000"},
+        NumberCase{123456789012345678.0, "123456789012346000"}));
+
+TEST(NumberTextLimits, LargestDoubleFitsTheBuffer) {
+  const double max = std::numeric_limits<double>::max();
+  const std::string text = NumberText(-max);
+  EXPECT_EQ(text.size(), 310u);
+  EXPECT_EQ(text.substr(0, 16), "-179769313486232");
+  EXPECT_LE(text.size(), kNumberTextMax);
+}
+
+TEST(RecordText, FormsTheThreeKinds) {
+  EXPECT_EQ(RecordText(ArcRecord{-5, 10.5, 20, 0, 180}), "ci -5 10.5 20 0 180");
+  EXPECT_EQ(RecordText(LineRecord{9.5, -76.25, 0, -0.0}), "9.5 -76.25 0 0");
+  EXPECT_EQ(RecordText(MessageRecord{"abc"}), "he abc");
+}
+
+std::string ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  return names;
+}
+
+TEST(OutputFileTest, EveryRecordEndsWithCrLfAndEmptyGroupsWriteNothing) {
+  test::TempDir dir;
+  OutputFile out;
+  ASSERT_TRUE(out.OpenOutputFile(dir.path()));
+  out.AppendRecords({});
+  const Record group[] = {ArcRecord{1, 2, 3, 4, 5}, LineRecord{1, 2, 3, 4}};
+  out.AppendRecords(group);
+  out.AppendRecords({});
+  ASSERT_TRUE(out.CloseOutputFile());
+  EXPECT_EQ(ReadAll(dir.path() / "temp.txt"), "ci 1 2 3 4 5\r\n1 2 3 4\r\n");
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"temp.txt"});
+}
+
+TEST(OutputFileTest, ReplacesAnOlderFileWhole) {
+  test::TempDir dir;
+  dir.Write("temp.txt", std::string(100000, 'x'));
+  OutputFile out;
+  ASSERT_TRUE(out.OpenOutputFile(dir.path()));
+  const Record r = MessageRecord{"m"};
+  out.AppendRecords({&r, 1});
+  ASSERT_TRUE(out.CloseOutputFile());
+  EXPECT_EQ(ReadAll(dir.path() / "temp.txt"), "he m\r\n");
+}
+
+TEST(OutputFileTest, NothingChangesBeforeCloseAndALongStreamArrivesWhole) {
+  test::TempDir dir;
+  dir.Write("temp.txt", "old\r\n");
+  OutputFile out;
+  ASSERT_TRUE(out.OpenOutputFile(dir.path()));
+  std::string expected;
+  for (int i = 0; i < 50000; ++i) {  // many buffer flushes
+    const Record r = LineRecord{double(i), 0.5, -1, 2};
+    out.AppendRecords({&r, 1});
+    expected += std::to_string(i) + " 0.5 -1 2\r\n";
+    if (i == 40000) {
+      EXPECT_EQ(ReadAll(dir.path() / "temp.txt"), "old\r\n");
+    }
+  }
+  ASSERT_TRUE(out.CloseOutputFile());
+  EXPECT_EQ(ReadAll(dir.path() / "temp.txt"), expected);
+}
+
+TEST(OutputFileTest, TargetFolderFailsAndLeavesNoTemporaryFile) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir.path() / "temp.txt");
+  OutputFile out;
+  ASSERT_TRUE(out.OpenOutputFile(dir.path()));
+  const Record r = LineRecord{1, 2, 3, 4};
+  out.AppendRecords({&r, 1});
+  EXPECT_FALSE(out.CloseOutputFile());
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "temp.txt"));
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"temp.txt"});
+}
+
+TEST(OutputFileTest, MissingFolderFails) {
+  test::TempDir dir;
+  OutputFile out;
+  EXPECT_FALSE(out.OpenOutputFile(dir.path() / "absent"));
+  EXPECT_FALSE(out.CloseOutputFile());
+}
+
+}  // namespace
+}  // namespace quevra

@@ -1,0 +1,86 @@
+#include "exchange/text_value.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace quevra {
+namespace {
+
+struct TextValueCase {
+  const char* text;
+  double value;
+};
+
+class TextValueTest : public ::testing::TestWithParam<TextValueCase> {};
+
+TEST_P(TextValueTest, ReadsTheLeadingNumber) {
+  const TextValueCase& c = GetParam();
+  EXPECT_EQ(TextValue(c.text), c.value) << '"' << c.text << '"';
+  // Fed one byte at a time, as the point file reader does.
+  TextValueScanner scanner;
+  for (const char* p = c.text; *p; ++p) scanner.Feed(*p);
+  EXPECT_EQ(scanner.Value(), c.value) << '"' << c.text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextValueTest,
+    ::testing::Values(
+        // plain numbers and the dialog's defaults
+        TextValueCase{"100", 100.0}, TextValueCase{"20", 20.0}, TextValueCase{"12.5", 12.5},
+        TextValueCase{"-12.5", -12.5}, TextValueCase{"+7", 7.0}, TextValueCase{".5", 0.5},
+        TextValueCase{"3.", 3.0}, TextValueCase{"007", 7.0}, TextValueCase{"0.0001", 0.0001},
+        // no number at the start gives 0
+        TextValueCase{"", 0.0}, TextValueCase{"abc", 0.0}, TextValueCase{"-", 0.0},
+        TextValueCase{".", 0.0}, TextValueCase{"+", 0.0}, TextValueCase{"mm12", 0.0},
+        TextValueCase{"--5", 0.0}, TextValueCase{"+-5", 0.0},
+        // reading stops at the first byte that cannot continue
+        TextValueCase{"12ab", 12.0}, TextValueCase{"12.5mm", 12.5}, TextValueCase{"1,5", 1.0},
+        TextValueCase{"1.2.3", 1.2}, TextValueCase{"3-4", 3.0}, TextValueCase{"\xef\xbc\x91", 0.0},
+        TextValueCase{"1\xef\xbc\x92", 1.0},
+        // blanks, tabs and line feeds are skipped anywhere; CR is not
+        TextValueCase{"  42", 42.0}, TextValueCase{"1 2 3", 123.0}, TextValueCase{"\t-\t5", -5.0},
+        TextValueCase{"1\n5", 15.0}, TextValueCase{"3 ", 3.0}, TextValueCase{"1\r5", 1.0},
+        TextValueCase{"1 . 5", 1.5},
+        // exponents, either case; a letter without digits ends the number before it
+        TextValueCase{"1e2", 100.0}, TextValueCase{"1E2", 100.0}, TextValueCase{"2.5e-1", 0.25},
+        TextValueCase{"1e+3", 1000.0}, TextValueCase{"1E", 1.0}, TextValueCase{"1E-", 1.0},
+        TextValueCase{"1E+x", 1.0}, TextValueCase{"9e9", 9e9}, TextValueCase{"1 e 2", 100.0},
+        TextValueCase{"e5", 0.0}, TextValueCase{"1e2e3", 100.0},
+        // &H and &O: plain unsigned value of their digits, either case
+        TextValueCase{"&H1F", 31.0}, TextValueCase{"&h1f", 31.0}, TextValueCase{"&O17", 15.0},
+        TextValueCase{"&o17", 15.0}, TextValueCase{"&H7", 7.0}, TextValueCase{"&HFFFF", 65535.0},
+        TextValueCase{"&O8", 0.0}, TextValueCase{"&H", 0.0}, TextValueCase{"&X1", 0.0},
+        TextValueCase{"&H1G", 1.0},
+        // correctly rounded, like the decimal literal
+        TextValueCase{"0.1", 0.1}, TextValueCase{"123456789.123456789", 123456789.123456789},
+        TextValueCase{"2.2250738585072014e-308", 2.2250738585072014e-308},
+        // out of range: overflow is infinite (the run rejects it), underflow is 0
+        TextValueCase{"1e999", std::numeric_limits<double>::infinity()},
+        TextValueCase{"-1e999", -std::numeric_limits<double>::infinity()},
+        TextValueCase{"1e-999", 0.0}, TextValueCase{"1e99999999999999999999",
+                                                    std::numeric_limits<double>::infinity()}));
+
+TEST(TextValueLongInput, ManyDigitsRoundCorrectlyInBoundedState) {
+  // Thousands of digits, far past what the scanner keeps: still rounded like
+  // the exact decimal.
+  const std::string huge = "1" + std::string(1999, '0');
+  EXPECT_EQ(TextValue(huge), std::numeric_limits<double>::infinity());
+  const std::string big = "1" + std::string(300, '0') + "." + std::string(900, '7');
+  EXPECT_EQ(TextValue(big), 1e300);
+  const std::string half = "0.5" + std::string(2000, '0') + "1";
+  EXPECT_EQ(TextValue(half), 0.5);
+  // 9007199254740993 = 2^53 + 1 is a tie between two doubles; a trailing
+  // nonzero digit far beyond the kept digits must break it upwards.
+  std::string tie = "9007199254740993." + std::string(1000, '0') + "1";
+  EXPECT_EQ(TextValue(tie), 9007199254740994.0);
+  std::string exact = "9007199254740993." + std::string(1000, '0');
+  EXPECT_EQ(TextValue(exact), 9007199254740992.0);  // ties go to even
+  std::string leadingZeros = "0." + std::string(1000, '0') + "1e1001";
+  EXPECT_EQ(TextValue(leadingZeros), 1.0);
+}
+
+}  // namespace
+}  // namespace quevra

@@ -1,0 +1,99 @@
+#include "wave/placement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/collect.h"
+#include "wave/arc_angles.h"
+#include "wave/element_table.h"
+
+namespace quevra {
+namespace {
+
+const double kPi = 4.0 * std::atan(1.0);
+
+struct DirectionCase {
+  double x2, y2;
+  double angle, stepX, stepY;
+};
+
+class DirectionTest : public ::testing::TestWithParam<DirectionCase> {};
+
+TEST_P(DirectionTest, AngleAndStepVector) {
+  const DirectionCase& c = GetParam();
+  ElementTable e{};
+  ArcAngleTable a{};
+  PlacedTable p{};
+  const Placement placed = PlaceElement(c.x2, c.y2, Point{0, 0}, 30, kPi, e, a, p);
+  EXPECT_NEAR(placed.directionAngle, c.angle, 5e-9);
+  EXPECT_NEAR(placed.step.stepX, c.stepX, test::kMm);
+  EXPECT_NEAR(placed.step.stepY, c.stepY, test::kMm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DirectionTest,
+                         ::testing::Values(DirectionCase{0, 300, 90, 0, 30},
+                                           DirectionCase{0, -300, 270, 0, -30},
+                                           DirectionCase{-300, 0, 180, -30, 0},
+                                           DirectionCase{300, 0, 0, 30, 0},
+                                           DirectionCase{180, 240, 53.130102354, 18, 24},
+                                           DirectionCase{-180, 240, 126.869897646, -18, 24},
+                                           DirectionCase{-180, -240, 233.130102354, -18, -24},
+                                           DirectionCase{180, -240, 306.869897646, 18, -24}));
+
+TEST(PlacementTest, TurnsAndMovesTheElement) {
+  ElementTable e{};
+  ASSERT_TRUE(BuildElementTable(100, 20, 30, kPi, e));
+  ArcAngleTable a{};
+  TangentAngles t;
+  ASSERT_TRUE(ComputeArcAngles(e, 20, 30, 9, kPi, a, t));
+  PlacedTable p{};
+  const Placement placed = PlaceElement(-180, 240, Point{100, 50}, 30, kPi, e, a, p);
+  EXPECT_NEAR(placed.directionAngle, 126.869897646, 5e-9);
+  const double world[3][6] = {
+      {170, 90, 100, 50, 155.394578770, 103.663150101},
+      {104, 78, 118.605421230, 64.336849899, 94.972893848, 95.846886410},
+      {134, 138, 143.027106152, 120.153113590, 119.394578770, 151.663150101}};
+  for (int row = 0; row < 3; ++row)
+    for (int col = 1; col <= 6; ++col)
+      EXPECT_NEAR(e[row][col], world[row][col - 1], 5e-9) << "E(" << row << "," << col << ")";
+  for (int row = 3; row < 5; ++row) {  // rows 3 and 4 receive the base point
+    EXPECT_EQ(e[row][1], 100.0);
+    EXPECT_EQ(e[row][6], 50.0);
+  }
+  const double angles[5][2] = {{66.869897646, 136.909122911}, {116.830672380, 316.909122911},
+                               {296.830672380, 136.909122911}, {246.869897646, 316.909122911},
+                               {296.830672380, 6.869897646}};
+  for (int row = 0; row < 5; ++row) {
+    EXPECT_NEAR(a[row][1], angles[row][0], 5e-9) << "A(" << row << ",1)";
+    EXPECT_NEAR(a[row][2], angles[row][1], 5e-9) << "A(" << row << ",2)";
+  }
+}
+
+TEST(PlacementTest, FullCircleAnglesBecomeZero) {
+  // 2R = W along +x: A(0,1) and A(1,1) are 360 before the offset.
+  ElementTable e{};
+  ASSERT_TRUE(BuildElementTable(100, 20, 40, kPi, e));
+  ArcAngleTable a{};
+  TangentAngles t;
+  ASSERT_TRUE(ComputeArcAngles(e, 20, 40, 7, kPi, a, t));
+  ASSERT_EQ(a[0][1], 360.0);
+  PlacedTable p{};
+  PlaceElement(300, 0, Point{0, 0}, 40, kPi, e, a, p);
+  EXPECT_EQ(a[0][1], 0.0);
+  EXPECT_EQ(a[1][1], 0.0);
+}
+
+TEST(PlacementTest, DirectionThatRoundsToFullCircleIsZero) {
+  // A base line a hair below +x: 360 - 5.7e-17 degrees rounds to 360.
+  ElementTable e{};
+  ArcAngleTable a{};
+  a[1][1] = 360.0;
+  PlacedTable p{};
+  const Placement placed = PlaceElement(1, -1e-18, Point{0, 0}, 30, kPi, e, a, p);
+  EXPECT_EQ(placed.directionAngle, 0.0);
+  EXPECT_LT(a[1][1], 360.0);
+}
+
+}  // namespace
+}  // namespace quevra
