@@ -86,3 +86,20 @@ TEST(ElementTableTest, TurnsThatTouchOrOverlapAreRejected) {
 
 }  // namespace
 }  // namespace quevra
+
+namespace quevra {
+namespace {
+
+TEST(ElementTableTest, SpecialCaseIsDecidedOnTheFinalWidth) {
+  // Uniform spacing turns the typed 29 into exactly 30 = 2R: the exact points.
+  const WavePlan plan =
+      PlanWave(test::Params(100, 15, 29, true), test::Points(0, 0, 120, 0));
+  ASSERT_TRUE(plan.message.empty());
+  ASSERT_EQ(plan.wave.width, 30.0);
+  EXPECT_EQ(plan.wave.element[1][3], 0.0);
+  EXPECT_EQ(plan.wave.element[1][5], 30.0);
+  EXPECT_EQ(plan.wave.element[2][5], 60.0);
+}
+
+}  // namespace
+}  // namespace quevra
