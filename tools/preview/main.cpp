@@ -3,9 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -20,13 +18,17 @@ constexpr const char* kUsage = "usage: quevra-preview TEMP [--points POINTFILE] 
 // Exit statuses: 0 drawn, 1 drawn but lines were skipped, 2 nothing drawn.
 enum : int { kDrawn = 0, kSkippedLines = 1, kFailed = 2 };
 
+// The whole file, or nothing when it cannot be opened or read (a folder opens
+// as a stream on POSIX but fails on the first read).
 std::optional<std::string> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
+  std::string bytes;
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+    bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) return std::nullopt;
-  return std::move(s).str();
+  return bytes;
 }
 
 }  // namespace

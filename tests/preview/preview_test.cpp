@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "preview/svg_shapes.h"
+#include "support/collect.h"
+#include "support/temp_dir.h"
+#include "tools/preview/cp932.h"
+#include "tools/preview/svg_writer.h"
+#include "tools/preview/temp_records.h"
+#include "wave/messages.h"
+#include "wave/run_execute.h"
+
+namespace quevra {
+namespace {
+
+using preview::ParseTempRecords;
+using preview::RenderSvg;
+using test::ParseShapes;
+using test::SvgPoint;
+using test::SvgShape;
+
+// The SVG carries shortest round-trip numbers, and the records 12 decimals:
+// points rebuilt through cos and sin agree to far better than this.
+constexpr double kTouch = 1e-9;
+// The centre of an arc recovered from its end points and flags is
+// ill-conditioned near a half circle (the square root of a rounding error of
+// r², some 1e-8 r), and so are the angles taken from it; a wrong flag is off by
+// the whole radius or by tens of degrees.
+constexpr double kCentre = 1e-6;
+constexpr double kAngle = 1e-5;
+
+double Distance(SvgPoint a, SvgPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// The angle reduced to [0, 360).
+double Turn(double degrees) {
+  double d = std::fmod(degrees, 360.0);
+  if (d < 0.0) d += 360.0;
+  return d >= 360.0 - kAngle ? d - 360.0 : d;
+}
+
+struct DrawingArc {
+  double cx, cy, r, start, end;
+};
+
+// What a renderer draws for the path must be the host's arc: same circle,
+// beginning at the start angle and running counterclockwise in the drawing
+// (clockwise in SVG's y-down angles, a negative delta) for `span` degrees.
+void ExpectDrawsArc(const SvgShape& shape, const DrawingArc& a, double span) {
+  ASSERT_EQ(shape.kind, SvgShape::Path);
+  ASSERT_FALSE(shape.arcs.empty());
+  double swept = 0.0;
+  for (const test::SvgArc& piece : shape.arcs) {
+    EXPECT_NEAR(piece.r, a.r, kCentre);
+    EXPECT_NEAR(piece.centre.x, a.cx, kCentre) << "line " << shape.line;
+    EXPECT_NEAR(piece.centre.y, -a.cy, kCentre) << "line " << shape.line;
+    EXPECT_LT(piece.delta, 0.0) << "line " << shape.line << ": drawn clockwise";
+    swept += piece.delta;
+  }
+  EXPECT_NEAR(Turn(-shape.arcs.front().theta), Turn(a.start), kAngle) << "line " << shape.line;
+  EXPECT_NEAR(-swept, span, kAngle) << "line " << shape.line;
+}
+
+std::vector<std::string> RecordLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The shapes form one chain: each meets the next at one of its ends, and
+// leaves through the end it did not enter by.
+void ExpectOneChain(const std::vector<SvgShape>& shapes) {
+  std::optional<bool> enteredAtFirst;
+  for (std::size_t i = 0; i + 1 < shapes.size(); ++i) {
+    const SvgPoint ends[2] = {shapes[i].first, shapes[i].last};
+    const SvgPoint next[2] = {shapes[i + 1].first, shapes[i + 1].last};
+    std::optional<std::pair<int, int>> joint;
+    for (int a = 0; a < 2; ++a)
+      for (int b = 0; b < 2; ++b)
+        if (!joint && Distance(ends[a], next[b]) < kTouch) joint = {a, b};
+    ASSERT_TRUE(joint) << "shapes " << i << " and " << i + 1 << " do not meet";
+    if (enteredAtFirst) {
+      EXPECT_NE(joint->first == 0, *enteredAtFirst) << "shape " << i;
+    }
+    enteredAtFirst = joint->second == 0;
+  }
+}
+
+TEST(PreviewDefaultWave, DrawsTwelveArcsAndElevenLinesAsOneChain) {
+  test::TempDir dir;
+  dir.Write("jwc_temp.txt", "hp1 0 0 0 0\r\nhp2 0 0 300 0\r\n");
+  ASSERT_EQ(RunExecute({"100", "20", "30", 0}, dir.path()).exitStatus, kExitWritten);
+  const std::string text = dir.Read("temp.txt");
+
+  const preview::TempRecords records = ParseTempRecords(text);
+  EXPECT_TRUE(records.problems.empty());
+  const std::vector<SvgShape> shapes = ParseShapes(RenderSvg(records, std::nullopt));
+  const auto arcs = std::count_if(shapes.begin(), shapes.end(),
+                                  [](const SvgShape& s) { return s.kind == SvgShape::Path; });
+  EXPECT_EQ(arcs, 12);
+  EXPECT_EQ(static_cast<long>(shapes.size()) - arcs, 11);
+  ExpectOneChain(shapes);
+
+  // Every arc against its record, read here without the preview's parser.
+  const std::vector<std::string> lines = RecordLines(text);
+  for (const SvgShape& shape : shapes) {
+    ASSERT_GE(shape.line, 1);
+    ASSERT_LE(static_cast<std::size_t>(shape.line), lines.size());
+    std::istringstream record(lines[static_cast<std::size_t>(shape.line - 1)]);
+    std::string prefix;
+    if (shape.kind == SvgShape::Line) {
+      double x1, y1, x2, y2;
+      ASSERT_TRUE(record >> x1 >> y1 >> x2 >> y2);
+      EXPECT_NEAR(Distance(shape.first, {x1, -y1}), 0.0, kTouch);
+      EXPECT_NEAR(Distance(shape.last, {x2, -y2}), 0.0, kTouch);
+      continue;
+    }
+    DrawingArc a{};
+    ASSERT_TRUE(record >> prefix >> a.cx >> a.cy >> a.r >> a.start >> a.end);
+    const double span = Turn(a.end - a.start);
+    ExpectDrawsArc(shape, a, span == 0.0 ? 360.0 : span);
+  }
+}
+
+struct DirectionCase {
+  std::string name;
+  double start, end;
+  double span;  // counterclockwise, as the host draws it
+};
+
+class PreviewArcDirection : public ::testing::TestWithParam<DirectionCase> {};
+
+TEST_P(PreviewArcDirection, RunsCounterclockwiseInTheDrawing) {
+  const DirectionCase& c = GetParam();
+  const DrawingArc a{5.0, -7.0, 3.0, c.start, c.end};
+  std::ostringstream record;
+  record.precision(17);
+  record << "ci " << a.cx << ' ' << a.cy << ' ' << a.r << ' ' << c.start << ' ' << c.end << "\r\n";
+  const std::string svg = RenderSvg(ParseTempRecords(record.str()), std::nullopt);
+  const std::vector<SvgShape> shapes = ParseShapes(svg);
+  ASSERT_EQ(shapes.size(), 1u) << svg;
+  ExpectDrawsArc(shapes[0], a, c.span);
+
+  // The view holds the whole arc, and not much more than it.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"re(viewBox="(\S+) (\S+) (\S+) (\S+)")re")));
+  const double left = std::stod(m[1]), top = std::stod(m[2]);
+  const double right = left + std::stod(m[3]), bottom = top + std::stod(m[4]);
+  double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+  for (int i = 0; i <= 3600; ++i) {
+    const double t = (c.start + c.span * i / 3600.0) * 3.14159265358979323846 / 180.0;
+    const double x = a.cx + a.r * std::cos(t), y = -(a.cy + a.r * std::sin(t));
+    minX = std::min(minX, x), maxX = std::max(maxX, x);
+    minY = std::min(minY, y), maxY = std::max(maxY, y);
+  }
+  const double slack = 0.15 * std::max(maxX - minX, maxY - minY);
+  EXPECT_LT(left, minX);
+  EXPECT_GT(left, minX - slack);
+  EXPECT_GT(right, maxX);
+  EXPECT_LT(right, maxX + slack);
+  EXPECT_LT(top, minY);
+  EXPECT_GT(top, minY - slack);
+  EXPECT_GT(bottom, maxY);
+  EXPECT_LT(bottom, maxY + slack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreviewArcDirection,
+    ::testing::Values(
+        DirectionCase{"QuarterUpperRight", 0, 90, 90},
+        DirectionCase{"ThreeQuartersFrom90", 90, 0, 270},
+        DirectionCase{"HalfUpper", 0, 180, 180},
+        DirectionCase{"HalfLower", 180, 0, 180},
+        DirectionCase{"JustUnderHalf", 10, 189.999, 179.999},
+        DirectionCase{"JustOverHalf", 10, 190.001, 180.001},
+        DirectionCase{"AcrossZero", 350, 10, 20},
+        DirectionCase{"AllButAcrossZero", 10, 350, 340},
+        DirectionCase{"CutOffTurn", 300, 10.039225265628, 70.039225265628},
+        DirectionCase{"UpperTurn", 349.960774734372, 190.039225265628, 200.078450531256},
+        DirectionCase{"WholeAsZeroTo360", 0, 360, 360},
+        DirectionCase{"WholeAsEqualAngles", 45, 45, 360},
+        DirectionCase{"NegativeStart", -90, 0, 90}),
+    test::CaseName());
+
+struct MalformedCase {
+  std::string name;
+  std::string line;  // without its line end
+  std::string says;  // part of the note
+};
+
+class PreviewMalformedLine : public ::testing::TestWithParam<MalformedCase> {};
+
+// A bad record between two good ones: noted with its line number and left
+// out, the records around it still drawn.
+TEST_P(PreviewMalformedLine, IsReportedWithItsNumberAndSkipped) {
+  const MalformedCase& c = GetParam();
+  const preview::TempRecords r =
+      ParseTempRecords("ci 0 0 10 0 90\r\n" + c.line + "\r\n0 10 -10 10\r\n");
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_EQ(r.problems[0].line, 2u);
+  EXPECT_TRUE(r.problems[0].skipped);
+  EXPECT_NE(r.problems[0].what.find(c.says), std::string::npos) << r.problems[0].what;
+  ASSERT_EQ(r.elements.size(), 2u);
+  EXPECT_EQ(r.elements[0].line, 1u);
+  EXPECT_EQ(r.elements[1].line, 3u);
+  EXPECT_EQ(ParseShapes(RenderSvg(r, std::nullopt)).size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreviewMalformedLine,
+    ::testing::Values(
+        MalformedCase{"Empty", "", "empty line"},
+        MalformedCase{"ArcShort", "ci 0 0 10 0", "4 numbers, 5 expected"},
+        MalformedCase{"ArcLong", "ci 0 0 10 0 90 1", "more than 5"},
+        MalformedCase{"ArcZeroRadius", "ci 0 0 0 0 90", "radius"},
+        MalformedCase{"ArcNegativeRadius", "ci 0 0 -1 0 90", "radius"},
+        MalformedCase{"ArcUpperCase", "CI 0 0 10 0 90", "field 1"},
+        MalformedCase{"LineShort", "1 2 3", "3 numbers, 4 expected"},
+        MalformedCase{"LineLong", "1 2 3 4 5", "more than 4"},
+        MalformedCase{"TwoBlanks", "1  2 3 4", "field 2"},
+        MalformedCase{"TrailingBlank", "1 2 3 4 ", "more than 4"},
+        MalformedCase{"Letters", "1 2 3 4mm", "field 4"},
+        MalformedCase{"Exponent", "1 2 3 1e5", "field 4"},
+        MalformedCase{"PlusSign", "+1 2 3 4", "field 1"},
+        MalformedCase{"Comma", "1,5 2 3 4", "field 1"},
+        MalformedCase{"NotFinite", "nan 2 inf 4", "field 1"},
+        MalformedCase{"Huge", "1e400 2 3 4", "field 1"},
+        MalformedCase{"PrefixWithoutBlank", "ci0 0 10 0 90", "field 1"}),
+    test::CaseName());
+
+// Line ends the host would still read are noted but drawn.
+TEST(PreviewLineEnds, LooseEndsAreNotedNotSkipped) {
+  const preview::TempRecords r = ParseTempRecords("0 0 1 1\n0 0 2 2\r\n0 0 3 3");
+  ASSERT_EQ(r.elements.size(), 3u);
+  ASSERT_EQ(r.problems.size(), 2u);
+  EXPECT_EQ(r.problems[0].line, 1u);
+  EXPECT_EQ(r.problems[0].what, "LF without CR");
+  EXPECT_EQ(r.problems[1].line, 3u);
+  EXPECT_EQ(r.problems[1].what, "no line end after the last record");
+  EXPECT_FALSE(r.problems[0].skipped || r.problems[1].skipped);
+}
+
+struct MessageCase {
+  std::string name;
+  std::string cp932;
+  std::string utf8;
+  std::size_t unknown;
+};
+
+class PreviewMessage : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(PreviewMessage, IsShownAsText) {
+  const MessageCase& c = GetParam();
+  const preview::TempRecords r = ParseTempRecords("he " + c.cp932 + "\r\n");
+  ASSERT_EQ(r.elements.size(), 1u);
+  EXPECT_EQ(std::get<preview::Message>(r.elements[0].shape).utf8, c.utf8);
+  EXPECT_EQ(r.problems.size(), c.unknown == 0 ? 0u : 1u);
+  EXPECT_EQ(preview::DecodeCp932(c.cp932).unknown, c.unknown);
+  const std::string svg = RenderSvg(r, std::nullopt);
+  EXPECT_TRUE(ParseShapes(svg).empty());
+  std::string escaped = std::regex_replace(c.utf8, std::regex("&"), "&amp;");
+  escaped = std::regex_replace(escaped, std::regex("<"), "&lt;");
+  EXPECT_NE(svg.find(">" + escaped + "</text>"), std::string::npos) << svg;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreviewMessage,
+    ::testing::Values(
+        // The program's own record: its code page 932 bytes against its UTF-8.
+        MessageCase{"IdenticalPoints", std::string(messages::kIdenticalPointsCp932),
+                    std::string(messages::kIdenticalPoints), 0},
+        MessageCase{"HalfWidthKatakana", "\xb1\xdf", "ｱﾟ", 0},
+        MessageCase{"WindowsBackslash", "\x81\x5f", "＼", 0},
+        MessageCase{"KanjiOutsideTable", "a\x88\x9f" "b", "a[889F]b", 1},
+        MessageCase{"LoneLeadByteAtEnd", "x\x81", "x[81]", 1},
+        MessageCase{"NeverAByte", "\x80\xa0", "[80][A0]", 2},
+        MessageCase{"MarkupIsEscaped", "a<b&c", "a<b&c", 0}),
+    test::CaseName());
+
+TEST(PreviewMarks, BaseIsRedAndDirectionBlueWhereThePointsAre) {
+  const HostPoints points{{-3.5, 2.0}, {240.0, 180.0}};
+  const std::string svg = RenderSvg(ParseTempRecords("0 0 10 10\r\n"), points);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      svg, m, std::regex(R"re(class="hp1" cx="([^"]+)" cy="([^"]+)" r="[^"]+" fill="red")re")));
+  EXPECT_EQ(std::stod(m[1]), -3.5);
+  EXPECT_EQ(std::stod(m[2]), -2.0);
+  ASSERT_TRUE(std::regex_search(
+      svg, m, std::regex(R"re(class="hp2" cx="([^"]+)" cy="([^"]+)" r="[^"]+" fill="blue")re")));
+  EXPECT_EQ(std::stod(m[1]), 240.0);
+  EXPECT_EQ(std::stod(m[2]), -180.0);
+}
+
+}  // namespace
+}  // namespace quevra
