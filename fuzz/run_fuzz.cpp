@@ -1,0 +1,190 @@
+// The whole Execute run on any three field texts, Check1 value and point file,
+// in a private folder. Every run must answer (a message or an end), a message
+// must leave no "temp.txt", and a written wave must be what the host can read:
+// every number a finite plain decimal, angles in [0, 360), every arc of radius
+// R, arcs and lines alternating, and as many records as the plan says.
+//
+// Input: three fields as FuzzedDataProvider strings (a backslash followed by
+// any other byte ends one), then the point file; the last byte is Check1.
+
+#include <fuzzer/FuzzedDataProvider.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/output_records.h"
+#include "exchange/point_file.h"
+#include "exchange/text_value.h"
+#include "wave/emission.h"
+#include "wave/messages.h"
+#include "wave/run_execute.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quevra;
+
+// Waves longer than this are skipped (they only repeat the same passes); the
+// run's own guard against ten million records is still reached through inputs
+// that trip it, since those write nothing.
+constexpr double kMaxFuzzRecords = 4000;
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "run fuzz: %s\n", what.c_str());
+  std::abort();
+}
+
+const fs::path& Folder() {
+  static const fs::path folder = [] {
+    // TMPDIR on a tmpfs keeps the file round trips off the disk.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string name = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") +
+                       "/quevra-fuzz-run-XXXXXX";
+    if (mkdtemp(name.data()) == nullptr) Fail("mkdtemp");
+    std::atexit([] { std::error_code ec; fs::remove_all(Folder(), ec); });
+    return fs::path(name);
+  }();
+  return folder;
+}
+
+bool IsMessage(std::string_view m) {
+  for (std::string_view known :
+       {messages::kHeightNegative, messages::kRadiusNegative, messages::kWidthNegative,
+        messages::kRadiusOverHalfHeight, messages::kRadiusOverWidth, messages::kTurnsTooClose,
+        messages::kPointFileUnreadable, messages::kPointsMissing, messages::kCannotDraw,
+        messages::kWaveTooLong, messages::kOutputUnwritable})
+    if (m == known) return true;
+  return false;
+}
+
+// A number as the host reads it: optional minus, digits, optional fraction.
+double PlainNumber(std::string_view t, const std::string& line) {
+  std::size_t i = t.starts_with('-') ? 1 : 0;
+  std::size_t digits = 0, dot = 0;
+  for (std::size_t j = i; j < t.size(); ++j) {
+    if (t[j] == '.') ++dot;
+    else if (t[j] >= '0' && t[j] <= '9') ++digits;
+    else Fail("not a plain number: " + line);
+  }
+  if (digits == 0 || dot > 1 || t.ends_with('.')) Fail("not a plain number: " + line);
+  const double v = std::strtod(std::string(t).c_str(), nullptr);
+  if (!std::isfinite(v)) Fail("not finite: " + line);
+  return v;
+}
+
+std::vector<std::string_view> Split(std::string_view line) {
+  std::vector<std::string_view> out;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= line.size(); ++i)
+    if (i == line.size() || line[i] == ' ') {
+      out.push_back(line.substr(from, i - from));
+      from = i + 1;
+    }
+  return out;
+}
+
+void CheckWave(const std::string& text, double radius, double expectedRecords) {
+  const std::string radiusText = NumberText(radius);
+  double records = 0;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = text.find("\r\n", from);
+    if (end == std::string::npos) Fail("last record without CR LF");
+    const std::string line = text.substr(from, end - from);
+    from = end + 2;
+    const bool arc = std::fmod(records, 2.0) == 0.0;
+    ++records;
+    std::vector<std::string_view> fields = Split(line);
+    if (arc) {
+      if (fields.size() != 6 || fields[0] != "ci") Fail("expected an arc: " + line);
+      for (std::size_t i = 1; i < 6; ++i) {
+        const double v = PlainNumber(fields[i], line);
+        if (i >= 4 && !(v >= 0.0 && v < 360.0)) Fail("angle out of [0, 360): " + line);
+      }
+      if (fields[3] != radiusText) Fail("radius is not " + radiusText + ": " + line);
+    } else {
+      if (fields.size() != 4) Fail("expected a line: " + line);
+      for (auto f : fields) PlainNumber(f, line);
+    }
+  }
+  if (records != expectedRecords)
+    Fail("records " + std::to_string(records) + ", planned " + std::to_string(expectedRecords));
+  if (records > 10'000'000) Fail("more than ten million records");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const std::string height = in.ConsumeRandomLengthString(64);
+  const std::string radius = in.ConsumeRandomLengthString(64);
+  const std::string width = in.ConsumeRandomLengthString(64);
+  const int check1 = in.ConsumeIntegralInRange<int>(-1, 2);
+  const std::string pointFile = in.ConsumeRemainingBytesAsString();
+
+  const WaveParams params{TextValue(height), TextValue(radius), TextValue(width), check1 == 1};
+  const PointFile points = ParsePointFile(pointFile);
+  WavePlan plan;
+  const bool identical = points.points.direction.x - points.points.base.x == 0.0 &&
+                         points.points.direction.y - points.points.base.y == 0.0;
+  const bool wavePossible = params.height >= 0 && params.radius >= 0 && params.width >= 0 &&
+                            points.lineCount > 0 && points.hasBase && points.hasDirection &&
+                            !identical;
+  if (wavePossible) {
+    plan = PlanWave(params, points.points);
+    if (plan.message.empty() &&
+        RecordCount(plan.wave.pitchCount, plan.wave.radius, plan.wave.width) > kMaxFuzzRecords)
+      return -1;
+  }
+
+  const fs::path& dir = Folder();
+  const fs::path temp = dir / kOutputFileName;
+  std::error_code ec;
+  fs::remove(temp, ec);
+  {
+    std::ofstream out(dir / kPointFileName, std::ios::binary | std::ios::trunc);
+    out.write(pointFile.data(), static_cast<std::streamsize>(pointFile.size()));
+    if (!out) Fail("cannot write the point file");
+  }
+
+  const RunOutcome outcome = RunExecute({height, radius, width, check1}, dir);
+
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name != kPointFileName && name != kOutputFileName) Fail("stray file " + name);
+  }
+  if (outcome.action == RunOutcome::Action::ShowMessage) {
+    if (!IsMessage(outcome.message)) Fail("unknown message");
+    if (fs::exists(temp)) Fail("a message run wrote temp.txt");
+    return 0;
+  }
+  if (outcome.exitStatus == kExitNothingWritten) {
+    if (points.lineCount != 0) Fail("ended silently on a non-empty point file");
+    if (fs::exists(temp)) Fail("a silent end wrote temp.txt");
+    return 0;
+  }
+  if (outcome.exitStatus != kExitWritten) Fail("unexpected exit status");
+  if (!fs::is_regular_file(temp)) Fail("written, but no temp.txt");
+  std::ifstream file(temp, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(file), {}};
+  if (text.starts_with("he ")) {
+    if (!identical) Fail("identical-points record for different points");
+    const std::string expected = "he " + std::string(messages::kIdenticalPointsCp932) + "\r\n";
+    if (text != expected) Fail("identical-points record is not alone or not exact");
+    return 0;
+  }
+  if (!wavePossible || !plan.message.empty()) Fail("a wave where the plan has none");
+  CheckWave(text, params.radius,
+            RecordCount(plan.wave.pitchCount, plan.wave.radius, plan.wave.width));
+  return 0;
+}
