@@ -1,0 +1,303 @@
+// quevra-e2e-driver: reads and pokes the running dialog from outside, through
+// the same window messages a user's actions produce. Runs under Wine in the
+// dialog's desktop; every command prints one line of JSON (ASCII, \u escapes).
+//
+//   launch DESKTOP EXE     start EXE in DESKTOP, wait, exit with its status
+//   wait-window MS         wait for the dialog; print its handle and frame
+//   wait-gone MS           wait until the dialog is gone
+//   state                  every control's text, style and check state, the
+//                          focused control and an open message box
+//   click ID               BM_CLICK on a control of the dialog
+//   box-ok                 click OK in the open message box
+//   kill                   end the dialog's process (a case that failed midway)
+//   hold                   stay in the desktop until killed, so that Wine
+//                          keeps it (and its X window) between the cases
+//
+// Options before the command: --desktop NAME (the desktop to look in).
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "dialog/control_ids.h"
+
+namespace {
+
+constexpr wchar_t kCaption[] = L"Quevra\u3000\uff4a\uff57\uff57\u5916\u90e8\u5909\u5f62";
+constexpr int kControlIds[] = {
+    quevra::ids::kText1,  quevra::ids::kText2,    quevra::ids::kText3,    quevra::ids::kCheck1,
+    quevra::ids::kCheck2, quevra::ids::kCommand1, quevra::ids::kCommand2, quevra::ids::kFrame1,
+    quevra::ids::kLabel1, quevra::ids::kLabel2,   quevra::ids::kLabel5};
+constexpr UINT kMessageTimeoutMs = 5000;  // a hung dialog fails the command, not the suite
+
+std::string Json(const std::wstring& text) {
+  std::string out = "\"";
+  char buf[8];
+  for (wchar_t c : text) {
+    if (c == L'"' || c == L'\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+      out += buf;
+    }
+  }
+  return out + "\"";
+}
+
+std::string Json(const RECT& r) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "[%ld,%ld,%ld,%ld]", r.left, r.top, r.right, r.bottom);
+  return buf;
+}
+
+std::string Json(bool b) { return b ? "true" : "false"; }
+
+std::wstring ClassOf(HWND hwnd) {
+  wchar_t buf[256] = {};
+  GetClassNameW(hwnd, buf, 256);
+  return buf;
+}
+
+// WM_GETTEXT, not GetWindowText: the latter does not ask another process's
+// edit control for its current text.
+std::wstring TextOf(HWND hwnd) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &length))
+    return L"";
+  std::vector<wchar_t> buf(length + 1);
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(hwnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG,
+                      kMessageTimeoutMs, &copied);
+  return std::wstring(buf.data(), copied);
+}
+
+HWND FindDialog() {
+  HWND found = nullptr;
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        if (TextOf(hwnd) != kCaption) return TRUE;
+        *reinterpret_cast<HWND*>(param) = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Controls may sit inside the frame, so search every descendant by id.
+HWND FindControl(HWND dialog, int id) {
+  struct Search {
+    int id;
+    HWND found;
+  } search{id, nullptr};
+  EnumChildWindows(
+      dialog,
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        if (GetDlgCtrlID(hwnd) != s->id) return TRUE;
+        s->found = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// A message box of the dialog's process: a #32770 top-level window other
+// than the dialog itself.
+HWND FindMessageBox(HWND dialog) {
+  struct Search {
+    HWND dialog;
+    DWORD pid;
+    HWND found;
+  } search{dialog, 0, nullptr};
+  GetWindowThreadProcessId(dialog, &search.pid);
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        if (hwnd == s->dialog || pid != s->pid || ClassOf(hwnd) != L"#32770" || !IsWindowVisible(hwnd))
+          return TRUE;
+        s->found = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitFor(bool present, int timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+  for (;;) {
+    HWND hwnd = FindDialog();
+    if ((hwnd != nullptr) == present && (!present || IsWindowVisible(hwnd))) return hwnd;
+    if (GetTickCount64() >= end) return nullptr;
+    Sleep(50);
+  }
+}
+
+int Fail(const char* what) {
+  std::printf("{\"error\":\"%s\"}\n", what);
+  return 1;
+}
+
+int Launch(const wchar_t* desktop, const wchar_t* exe) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  std::wstring name = desktop;
+  si.lpDesktop = name.data();
+  PROCESS_INFORMATION pi{};
+  std::wstring cmdline = L"\"" + std::wstring(exe) + L"\"";
+  if (!CreateProcessW(exe, cmdline.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    std::fprintf(stderr, "cannot start %ls: error %lu\n", exe, GetLastError());
+    return 125;
+  }
+  CloseHandle(pi.hThread);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(pi.hProcess, &status);
+  CloseHandle(pi.hProcess);
+  return static_cast<int>(status);
+}
+
+int PrintWindow(HWND dialog) {
+  DWORD pid = 0;
+  const DWORD tid = GetWindowThreadProcessId(dialog, &pid);
+  RECT frame{}, client{};
+  GetWindowRect(dialog, &frame);
+  GetClientRect(dialog, &client);
+  POINT origin{0, 0};
+  ClientToScreen(dialog, &origin);
+  std::printf("{\"pid\":%lu,\"tid\":%lu,\"frame\":%s,\"client\":%s,\"client_origin\":[%ld,%ld]}\n", pid, tid,
+              Json(frame).c_str(), Json(client).c_str(), origin.x, origin.y);
+  return 0;
+}
+
+int PrintState(HWND dialog) {
+  DWORD pid = 0;
+  const DWORD tid = GetWindowThreadProcessId(dialog, &pid);
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  HWND focus = GetGUIThreadInfo(tid, &gui) ? gui.hwndFocus : nullptr;
+
+  std::string out = "{\"caption\":" + Json(TextOf(dialog));
+  out += ",\"style\":" + std::to_string(GetWindowLongW(dialog, GWL_STYLE));
+  out += ",\"active\":" + Json(gui.hwndActive == dialog);
+  out += ",\"focus\":" + std::to_string(focus ? GetDlgCtrlID(focus) : 0);
+  out += ",\"focus_class\":" + Json(focus ? ClassOf(focus) : std::wstring());
+  out += ",\"controls\":{";
+  bool first = true;
+  for (int id : kControlIds) {
+    HWND control = FindControl(dialog, id);
+    if (!control) continue;
+    const LONG style = GetWindowLongW(control, GWL_STYLE);
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    DWORD_PTR check = 0;
+    const std::wstring cls = ClassOf(control);
+    if (_wcsicmp(cls.c_str(), L"Button") == 0)
+      SendMessageTimeoutW(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &check);
+    if (!first) out += ',';
+    first = false;
+    out += '"';
+    out += std::to_string(id);
+    out += "\":{";
+    out += "\"class\":" + Json(cls);
+    out += ",\"text\":" + Json(TextOf(control));
+    out += ",\"enabled\":" + Json(IsWindowEnabled(control) != FALSE);
+    out += ",\"visible\":" + Json(IsWindowVisible(control) != FALSE);
+    out += ",\"readonly\":" + Json((style & ES_READONLY) != 0 && _wcsicmp(cls.c_str(), L"Edit") == 0);
+    out += ",\"style\":" + std::to_string(style);
+    out += ",\"check\":" + std::to_string(static_cast<int>(check));
+    out += ",\"rect\":" + Json(rect) + "}";
+  }
+  out += "},\"box\":";
+  HWND box = FindMessageBox(dialog);
+  if (!box) {
+    out += "null";
+  } else {
+    HWND text = GetDlgItem(box, 0xFFFF);
+    RECT rect{};
+    GetWindowRect(box, &rect);
+    HWND owner = GetWindow(box, GW_OWNER);
+    out += "{\"title\":" + Json(TextOf(box)) + ",\"text\":" + Json(text ? TextOf(text) : std::wstring()) +
+           ",\"owned\":" + Json(owner == dialog) + ",\"dialog_enabled\":" + Json(IsWindowEnabled(dialog) != FALSE) +
+           ",\"rect\":" + Json(rect);
+    RECT okRect{};
+    if (HWND ok = GetDlgItem(box, IDOK)) GetWindowRect(ok, &okRect);
+    out += ",\"ok\":" + Json(okRect) + "}";
+  }
+  out += "}";
+  std::puts(out.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  int i = 1;
+  if (i + 1 < argc && std::wcscmp(argv[i], L"--desktop") == 0) {
+    // Windows of another desktop are invisible to EnumWindows: join it first.
+    HDESK desk = OpenDesktopW(argv[i + 1], 0, FALSE, GENERIC_ALL);
+    if (!desk && i + 2 < argc && std::wcscmp(argv[i + 2], L"hold") == 0)
+      desk = CreateDesktopW(argv[i + 1], nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    if (!desk || !SetThreadDesktop(desk)) return Fail("cannot open the desktop");
+    i += 2;
+  }
+  if (i >= argc) return Fail("no command");
+  const std::wstring command = argv[i++];
+  auto arg = [&](int fallback) { return i < argc ? _wtoi(argv[i]) : fallback; };
+
+  if (command == L"launch" && i + 1 < argc) return Launch(argv[i], argv[i + 1]);
+  if (command == L"hold") {
+    // A hidden window makes this process a user of the desktop.
+    CreateWindowExW(0, L"STATIC", L"hold", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    std::puts("{\"holding\":true}");
+    std::fflush(stdout);
+    for (;;) Sleep(INFINITE);
+  }
+  if (command == L"wait-window") {
+    HWND dialog = WaitFor(true, arg(20000));
+    return dialog ? PrintWindow(dialog) : Fail("no dialog");
+  }
+  if (command == L"wait-gone") {
+    WaitFor(false, arg(20000));
+    if (FindDialog()) return Fail("dialog still open");
+    std::puts("{\"gone\":true}");
+    return 0;
+  }
+
+  HWND dialog = FindDialog();
+  if (!dialog) return Fail("no dialog");
+  if (command == L"state") return PrintState(dialog);
+  if (command == L"click") {
+    HWND control = FindControl(dialog, arg(0));
+    if (!control) return Fail("no such control");
+    PostMessageW(control, BM_CLICK, 0, 0);  // posted: a click may open a modal box
+    std::puts("{\"clicked\":true}");
+    return 0;
+  }
+  if (command == L"box-ok") {
+    HWND box = FindMessageBox(dialog);
+    HWND ok = box ? GetDlgItem(box, IDOK) : nullptr;
+    if (!ok) return Fail("no message box");
+    PostMessageW(ok, BM_CLICK, 0, 0);
+    std::puts("{\"clicked\":true}");
+    return 0;
+  }
+  if (command == L"kill") {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(dialog, &pid);
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+    if (!process || !TerminateProcess(process, 99)) return Fail("cannot end the process");
+    CloseHandle(process);
+    std::puts("{\"killed\":true}");
+    return 0;
+  }
+  return Fail("unknown command");
+}
