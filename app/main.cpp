@@ -1,0 +1,50 @@
+// quevra.exe: shows the dialog and runs its message loop until a run or Cancel
+// ends it; the process's exit status is the one the dialog ended with.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "dialog/win32/trelk.h"
+#include "resource.h"
+#include "wave/run_execute.h"
+
+namespace {
+
+HICON LoadAppIcon(HINSTANCE instance, int metricX, int metricY) {
+  return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUEVRA), IMAGE_ICON,
+                                       GetSystemMetrics(metricX), GetSystemMetrics(metricY),
+                                       LR_DEFAULTCOLOR));
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+  // Registers the Common Controls 6 classes the manifest asks for.
+  INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&classes);
+
+  const HICON icon = LoadAppIcon(instance, SM_CXICON, SM_CYICON);
+  const HICON smallIcon = LoadAppIcon(instance, SM_CXSMICON, SM_CYSMICON);
+  int status = quevra::kExitNothingWritten;
+  {
+    quevra::win32::Trelk trelk(instance);
+    if (!trelk.Create(icon, smallIcon)) return status;
+    trelk.Show(showCommand);
+
+    MSG message;
+    BOOL got;
+    while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
+      if (got == -1) break;
+      // Tab moves the focus, Space presses the focused button; Enter and
+      // Escape arrive as IDOK and IDCANCEL, which the dialog ignores.
+      const HWND dialog = trelk.window();
+      if (dialog != nullptr && IsDialogMessageW(dialog, &message)) continue;
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    if (got == 0) status = static_cast<int>(message.wParam);
+  }
+  DestroyIcon(icon);
+  DestroyIcon(smallIcon);
+  return status;
+}

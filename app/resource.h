@@ -1,0 +1,4 @@
+#pragma once
+// Resource identifiers, shared by quevra.rc and the entry point.
+
+#define IDI_QUEVRA 1

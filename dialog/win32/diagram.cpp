@@ -1,0 +1,77 @@
+#include "dialog/win32/diagram.h"
+
+#include <ranges>
+
+#include "dialog/parameter_form.h"
+
+namespace quevra::win32 {
+namespace {
+
+// A GDI object owned for the length of one paint.
+class GdiObject {
+public:
+  explicit GdiObject(HGDIOBJ object) : object_(object) {}
+  ~GdiObject() { DeleteObject(object_); }
+  GdiObject(const GdiObject&) = delete;
+  GdiObject& operator=(const GdiObject&) = delete;
+  HGDIOBJ get() const { return object_; }
+
+private:
+  HGDIOBJ object_;
+};
+
+POINT ToPixels(form::TwipPoint p, int dpi) {
+  return {form::TwipsToPixels(p.x, dpi), form::TwipsToPixels(p.y, dpi)};
+}
+
+}  // namespace
+
+void PaintDiagram(HDC dc, UINT dpiValue) {
+  const int dpi = static_cast<int>(dpiValue);
+  const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  // Width 1 keeps the pens cosmetic: one device pixel at every DPI, and the
+  // only width at which GDI draws the dash-dot style.
+  const GdiObject solid(CreatePen(PS_SOLID, 1, ink));
+  const GdiObject dashDot(CreatePen(PS_DASHDOT, 1, ink));
+  const GdiObject maskPen(CreatePen(PS_SOLID, 1, face));
+  const GdiObject blue(CreateSolidBrush(RGB(0, 0, 255)));
+  const GdiObject red(CreateSolidBrush(RGB(255, 0, 0)));
+  const HGDIOBJ noFill = GetStockObject(NULL_BRUSH);
+  const HGDIOBJ maskFill = GetSysColorBrush(COLOR_BTNFACE);
+
+  const int saved = SaveDC(dc);
+  SetBkMode(dc, TRANSPARENT);  // the gaps of a dash-dot line show what lies behind
+  // The table lists the elements front to back.
+  for (const form::DiagramElement& e : std::views::reverse(form::kDiagram)) {
+    if (e.IsLine()) {
+      SelectObject(dc, e.kind == form::DiagramKind::DashDotLine ? dashDot.get() : solid.get());
+      const POINT from = ToPixels(e.from, dpi);
+      const POINT to = ToPixels(e.to, dpi);
+      MoveToEx(dc, from.x, from.y, nullptr);
+      LineTo(dc, to.x, to.y);
+      // LineTo leaves out the last pixel; the dimension lines meet at their ends.
+      if (e.kind == form::DiagramKind::SolidLine) SetPixelV(dc, to.x, to.y, ink);
+      continue;
+    }
+    if (e.kind == form::DiagramKind::Mask) {
+      const form::PixelBox b = form::ToPixels(e.box, dpi);
+      SelectObject(dc, maskPen.get());
+      SelectObject(dc, maskFill);
+      Rectangle(dc, b.left, b.top, b.right, b.bottom);
+      continue;
+    }
+    const form::PixelBox c = form::CircleToPixels(e.box, dpi);
+    SelectObject(dc, solid.get());
+    switch (e.kind) {
+      case form::DiagramKind::BlueMarker: SelectObject(dc, blue.get()); break;
+      case form::DiagramKind::RedMarker: SelectObject(dc, red.get()); break;
+      default: SelectObject(dc, noFill); break;
+    }
+    Ellipse(dc, c.left, c.top, c.right, c.bottom);
+  }
+  // Deselects our pens and brushes before they are deleted.
+  RestoreDC(dc, saved);
+}
+
+}  // namespace quevra::win32

@@ -1,0 +1,349 @@
+#include "dialog/win32/trelk.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+
+#include "dialog/parameter_form.h"
+#include "dialog/win32/diagram.h"
+#include "dialog/win32/dpi.h"
+#include "dialog/win32/text_convert.h"
+#include "wave/run_execute.h"
+
+namespace quevra::win32 {
+namespace {
+
+constexpr wchar_t kClassName[] = L"QuevraTrelk";
+constexpr wchar_t kMessageTitle[] = L"Quevra";
+
+// A caption and a fixed frame, nothing else: without WS_SYSMENU the title bar
+// has no system menu and no close, minimise or maximise button.
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION;
+constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW;
+
+// Every control clips its siblings: Check1 and Check2 overlap Frame1, and the
+// frame must not paint over them.
+constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+
+struct ControlClass {
+  const wchar_t* className;
+  DWORD style;
+  DWORD exStyle;
+};
+
+// Each Tab stop is a group of its own, so the arrow keys never move the focus
+// between controls behind the Tab order's back.
+ControlClass ClassOf(form::ControlKind kind) {
+  switch (kind) {
+    case form::ControlKind::TextField:
+      return {L"EDIT", WS_TABSTOP | WS_GROUP | ES_RIGHT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+    case form::ControlKind::CheckBox:
+      return {L"BUTTON", WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0};
+    case form::ControlKind::GroupFrame:
+      return {L"BUTTON", BS_GROUPBOX, 0};
+    case form::ControlKind::PushButton:
+      return {L"BUTTON", WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0};
+    case form::ControlKind::StaticText:
+      return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
+  }
+  return {L"STATIC", 0, 0};
+}
+
+HFONT CreateDesignFont(const form::FontSpec& spec, UINT dpi) {
+  LOGFONTW font{};
+  font.lfHeight = -MulDiv(spec.points, static_cast<int>(dpi), 72);
+  font.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
+  // Asking for the Japanese character set lets Windows substitute a Japanese
+  // face where this one is not installed, instead of a Latin one.
+  font.lfCharSet = SHIFTJIS_CHARSET;
+  font.lfOutPrecision = OUT_DEFAULT_PRECIS;
+  font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+  font.lfQuality = DEFAULT_QUALITY;
+  font.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+  const std::wstring face = Widen(spec.face);
+  std::copy_n(face.begin(), std::min<std::size_t>(face.size(), LF_FACESIZE - 1), font.lfFaceName);
+  return CreateFontIndirectW(&font);
+}
+
+// The width of a control's text in `font`, in pixels.
+int TextWidth(HWND control, HFONT font) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  const int length = GetWindowTextW(control, text.data(), static_cast<int>(text.size()));
+  const HDC dc = GetDC(control);
+  const HGDIOBJ old = SelectObject(dc, font);
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, text.c_str(), std::max(length, 0), &extent);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return extent.cx;
+}
+
+}  // namespace
+
+Trelk::Trelk(HINSTANCE instance) : instance_(instance), exitStatus_(kExitNothingWritten) {}
+
+Trelk::~Trelk() {
+  if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+}
+
+bool Trelk::Create(HICON icon, HICON smallIcon) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &Trelk::WindowProc;
+  windowClass.hInstance = instance_;
+  windowClass.hIcon = icon;
+  windowClass.hIconSm = smallIcon;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+  windowClass.lpszClassName = kClassName;
+  if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    return false;
+  // Created at any size: OnCreate sizes it once it knows its monitor's DPI.
+  CreateWindowExW(kExStyle, kClassName, Widen(form::kCaption).c_str(), kStyle, CW_USEDEFAULT,
+                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance_, this);
+  return hwnd_ != nullptr;
+}
+
+void Trelk::Show(int showCommand) {
+  ShowWindow(hwnd_, showCommand);
+  UpdateWindow(hwnd_);
+  SetFocus(focus_);
+}
+
+LRESULT CALLBACK Trelk::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<Trelk*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<Trelk*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    self->hwnd_ = nullptr;
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  return self->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT Trelk::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      OnCreate();
+      return 0;
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam), HIWORD(wParam));
+      return 0;
+    case WM_ACTIVATE:
+      OnActivate(LOWORD(wParam) != WA_INACTIVE);
+      return 0;
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_PRINTCLIENT: {  // themed controls ask for the background behind them
+      const HDC dc = reinterpret_cast<HDC>(wParam);
+      RECT client;
+      GetClientRect(hwnd_, &client);
+      FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+      PaintDiagram(dc, dpi_);
+      return 0;
+    }
+    case WM_SYSCOLORCHANGE:  // the diagram is drawn in system colours
+      InvalidateRect(hwnd_, nullptr, TRUE);
+      return 0;
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
+    case WM_CLOSE:
+      // Alt+F4 or a window manager's close: the same as Cancel.
+      OnCommand2Click(*this);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(exitStatus_);
+      return 0;
+    default:
+      return DefWindowProcW(hwnd_, message, wParam, lParam);
+  }
+}
+
+void Trelk::OnCreate() {
+  dpi_ = WindowDpi(hwnd_);
+  CreateFonts();
+  // Created in z-order from the front, which is also the order Tab follows.
+  for (const form::ControlRow& row : form::CreationOrder()) {
+    const ControlClass cls = ClassOf(row.kind);
+    const HWND control = CreateWindowExW(
+        cls.exStyle, cls.className, Widen(row.caption).c_str(), kChildStyle | cls.style, 0, 0, 0,
+        0, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), instance_, nullptr);
+    const HFONT font =
+        row.kind == form::ControlKind::TextField ? fieldFont_.get() : dialogFont_.get();
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    // Limits typing and pasting alike.
+    if (row.maxLength > 0)
+      SendMessageW(control, EM_SETLIMITTEXT, static_cast<WPARAM>(row.maxLength), 0);
+  }
+  LayOut();
+  SizeWindow(nullptr);
+  focus_ = Control(ids::kText1);
+}
+
+void Trelk::OnCommand(int id, int code) {
+  switch (id) {
+    case ids::kText1:
+    case ids::kText2:
+    case ids::kText3:
+      if (code == EN_CHANGE) OnTextChange(*this, static_cast<Field>(id));
+      return;
+    case ids::kCheck1:
+      if (code == BN_CLICKED) OnCheck1Click(*this);
+      return;
+    case ids::kCheck2:
+      if (code == BN_CLICKED) OnCheck2Click(*this);
+      return;
+    case ids::kCommand1:
+      if (code == BN_CLICKED) Execute();
+      return;
+    case ids::kCommand2:
+      if (code == BN_CLICKED) OnCommand2Click(*this);
+      return;
+    default:
+      // IDOK and IDCANCEL, which IsDialogMessage sends for Enter and Escape:
+      // the dialog has no default and no cancel button.
+      return;
+  }
+}
+
+void Trelk::OnActivate(bool active) {
+  // A plain window loses its controls' focus when it is deactivated (a message
+  // box, another program); keep it and give it back.
+  if (!active) {
+    const HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(hwnd_, focus)) focus_ = focus;
+  } else if (focus_ != nullptr) {
+    SetFocus(focus_);
+  }
+}
+
+void Trelk::OnDpiChanged(UINT dpi, const RECT& suggested) {
+  dpi_ = dpi;
+  CreateFonts();
+  LayOut();
+  // The suggested place keeps the window on the monitor it moved to; the size
+  // comes from the client area, so it is exact whatever the frame does.
+  const POINT topLeft{suggested.left, suggested.top};
+  SizeWindow(&topLeft);
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void Trelk::OnPaint() {
+  PAINTSTRUCT paint;
+  const HDC dc = BeginPaint(hwnd_, &paint);
+  PaintDiagram(dc, dpi_);
+  EndPaint(hwnd_, &paint);
+}
+
+void Trelk::Execute() {
+  // The texts and Check1 as they are at the click.
+  const std::string height = GetText(Field::Text1);
+  const std::string radius = GetText(Field::Text2);
+  const std::string width = GetText(Field::Text3);
+  const RunInput input{height, radius, width, GetCheck(Option::Check1)};
+  RunOutcome outcome;
+  std::wstring failure;
+  try {
+    outcome = RunExecute(input, std::filesystem::path(L"."));
+  } catch (const std::exception& e) {
+    // Nothing may unwind through the window procedure; say what happened and
+    // stay open, as for the run's own messages.
+    failure = Widen(e.what());
+  }
+  if (!failure.empty()) {
+    MessageBoxW(hwnd_, failure.c_str(), kMessageTitle, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  if (outcome.action == RunOutcome::Action::ShowMessage) {
+    MessageBoxW(hwnd_, Widen(outcome.message).c_str(), kMessageTitle, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  EndProcess(outcome.exitStatus);
+}
+
+void Trelk::CreateFonts() {
+  Font field(CreateDesignFont(form::kFieldFont, dpi_));
+  Font dialog(CreateDesignFont(form::kDialogFont, dpi_));
+  // The controls take the new fonts before the old ones are deleted.
+  for (const form::ControlRow& row : form::kControls) {
+    const HWND control = Control(row.id);
+    if (control == nullptr) continue;  // not created yet
+    const HFONT font = row.kind == form::ControlKind::TextField ? field.get() : dialog.get();
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  fieldFont_ = std::move(field);
+  dialogFont_ = std::move(dialog);
+}
+
+void Trelk::LayOut() {
+  const int dpi = static_cast<int>(dpi_);
+  const int clientWidth = form::TwipsToPixels(form::kClientWidth, dpi);
+  for (const form::ControlRow& row : form::kControls) {
+    const HWND control = Control(row.id);
+    const form::PixelBox box = form::ToPixels(form::ClientBox(row), dpi);
+    int width = box.width();
+    // A substitute for the design font may run wider ("(mm)" in IPA P Gothic
+    // does): a label grows to the right, within the dialog, rather than lose
+    // the end of its text.
+    if (row.kind == form::ControlKind::StaticText)
+      width = std::max(width, std::min(TextWidth(control, dialogFont_.get()),
+                                       clientWidth - box.left));
+    SetWindowPos(control, nullptr, box.left, box.top, width, box.height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void Trelk::SizeWindow(const POINT* topLeft) {
+  const int dpi = static_cast<int>(dpi_);
+  const SIZE size = WindowSizeForClient(form::TwipsToPixels(form::kClientWidth, dpi),
+                                        form::TwipsToPixels(form::kClientHeight, dpi), kStyle,
+                                        kExStyle, dpi_);
+  const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (topLeft == nullptr ? SWP_NOMOVE : 0u);
+  SetWindowPos(hwnd_, nullptr, topLeft ? topLeft->x : 0, topLeft ? topLeft->y : 0, size.cx,
+               size.cy, flags);
+}
+
+std::string Trelk::GetText(Field field) {
+  const HWND control = Control(static_cast<int>(field));
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  const int length = GetWindowTextW(control, text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<std::size_t>(std::max(length, 0)));
+  return Narrow(text);
+}
+
+void Trelk::SetText(Field field, std::string_view text) {
+  // The edit control sends EN_CHANGE before SetWindowTextW returns.
+  SetWindowTextW(Control(static_cast<int>(field)), Widen(text).c_str());
+}
+
+void Trelk::SelectAll(Field field) {
+  SendMessageW(Control(static_cast<int>(field)), EM_SETSEL, 0, -1);
+}
+
+int Trelk::GetCheck(Option option) {
+  return SendMessageW(Control(static_cast<int>(option)), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+}
+
+void Trelk::SetEnabled(Field field, bool enabled) {
+  EnableWindow(Control(static_cast<int>(field)), enabled ? TRUE : FALSE);
+}
+
+void Trelk::SetReadOnly(Field field, bool readOnly) {
+  SendMessageW(Control(static_cast<int>(field)), EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
+}
+
+void Trelk::EndProcess(int exitStatus) {
+  // WM_DESTROY posts the quit message with this status; the message loop ends
+  // and the entry point returns it.
+  exitStatus_ = exitStatus;
+  if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+}
+
+}  // namespace quevra::win32

@@ -1,0 +1,73 @@
+#pragma once
+// The dialog `Trelk` on Win32: one top-level window built from parameter_form's
+// tables, painting the diagram, following its monitor's DPI, and routing the
+// controls' events to control_handlers and Execute to RunExecute.
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "dialog/control_handlers.h"
+
+namespace quevra::win32 {
+
+class Trelk final : private DialogControls {
+public:
+  explicit Trelk(HINSTANCE instance);
+  ~Trelk();
+  Trelk(const Trelk&) = delete;
+  Trelk& operator=(const Trelk&) = delete;
+
+  // Creates the window with its controls, hidden; false if Windows refuses.
+  // The icons stay owned by the caller and must outlive the window.
+  bool Create(HICON icon, HICON smallIcon);
+  void Show(int showCommand);
+
+  // The window, for IsDialogMessage; null once the dialog has ended.
+  HWND window() const { return hwnd_; }
+
+private:
+  struct FontDeleter {
+    void operator()(HFONT font) const { DeleteObject(font); }
+  };
+  using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  void OnCreate();
+  void OnCommand(int id, int code);
+  void OnActivate(bool active);
+  void OnDpiChanged(UINT dpi, const RECT& suggested);
+  void OnPaint();
+  void Execute();
+
+  // Fonts, positions and the window's size for dpi_.
+  void CreateFonts();
+  void LayOut();
+  void SizeWindow(const POINT* topLeft);
+
+  HWND Control(int id) const { return GetDlgItem(hwnd_, id); }
+
+  // DialogControls
+  std::string GetText(Field field) override;
+  void SetText(Field field, std::string_view text) override;
+  void SelectAll(Field field) override;
+  int GetCheck(Option option) override;
+  void SetEnabled(Field field, bool enabled) override;
+  void SetReadOnly(Field field, bool readOnly) override;
+  void EndProcess(int exitStatus) override;
+
+  HINSTANCE instance_;
+  HWND hwnd_ = nullptr;
+  UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+  Font fieldFont_;
+  Font dialogFont_;
+  HWND focus_ = nullptr;  // the control to give the focus back to on activation
+  int exitStatus_;
+};
+
+}  // namespace quevra::win32
