@@ -1,0 +1,377 @@
+// The file-system faults a run can meet, each through RunExecute: a message or
+// the complete wave, and never a partial "temp.txt" nor a stray temporary file.
+// Faults that root would walk through (permission bits) run in a forked child
+// that drops to nobody; a full disk is a real small tmpfs in a private mount
+// namespace, or a file size limit.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "hardening/wave_check.h"
+#include "support/collect.h"
+#include "support/temp_dir.h"
+#include "wave/messages.h"
+#include "wave/run_execute.h"
+
+namespace quevra {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+constexpr std::string_view kPrevious = "ci 1 2 3 4 5\r\n0 0 1 1\r\nci 9 9 3 0 90\r\n";
+constexpr std::string_view kPoints = "hp1 a b 0 0\r\nhp2 a b 300 0\r\n";
+// 10,000 pitches: about a megabyte of records, far past the full disk's 64 KiB.
+constexpr std::string_view kFarPoints = "hp1 a b 0 0\r\nhp2 a b 300000 0\r\n";
+
+void WriteFile(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// What a run left: its outcome and every entry of the folder, "temp.txt" with
+// its content. The same whether it ran here or in a child.
+struct Report {
+  std::string skip;  // why the child could not set the fault up
+  int action = -1;
+  std::string message;
+  int exitStatus = -1;
+  std::map<std::string, std::string> entries;  // name -> "file:" content, "dir", "link", "other"
+  long hwmGrowthKiB = -1;                       // peak memory growth of the run, Linux only
+};
+
+Report Survey(const fs::path& dir, const RunOutcome& outcome) {
+  Report r;
+  r.action = static_cast<int>(outcome.action);
+  r.message = std::string(outcome.message);
+  r.exitStatus = outcome.exitStatus;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    const fs::file_status s = fs::symlink_status(entry.path());
+    std::string what = "other";
+    if (fs::is_symlink(s)) what = "link";
+    else if (fs::is_directory(s)) what = "dir";
+    else if (fs::is_regular_file(s)) {
+      what = "file";
+      if (name == kOutputFileName) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        what += ":" + std::string(std::istreambuf_iterator<char>(in), {});
+      }
+    }
+    r.entries[name] = what;
+  }
+  return r;
+}
+
+enum class Fault {
+  None,
+#ifndef _WIN32
+  AsNobody,   // the run without root's power over permission bits
+  FileLimit,  // RLIMIT_FSIZE 64 KiB, SIGXFSZ ignored: write() fails with EFBIG
+  FullTmpfs,  // the folder is a 64 KiB tmpfs: write() fails with ENOSPC
+  Memory,     // measure the run's peak memory
+#endif
+};
+
+struct FaultCase {
+  const char* name;
+  Fault fault;
+  std::function<void(const fs::path&)> arrange;  // the folder's state before the run
+  std::string_view message;  // expected message; empty: the wave of `referencePoints`
+  std::string_view referencePoints = kPoints;
+  RunInput input = {"100", "20", "30", 0};
+};
+
+#ifndef _WIN32
+long HighWaterKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+void Put(std::string& out, std::string_view s) {
+  const std::size_t n = s.size();
+  out.append(reinterpret_cast<const char*>(&n), sizeof n);
+  out.append(s);
+}
+std::string Take(std::string_view& in) {
+  std::size_t n = 0;
+  if (in.size() < sizeof n) return {};
+  std::memcpy(&n, in.data(), sizeof n);
+  in.remove_prefix(sizeof n);
+  std::string s(in.substr(0, n));
+  in.remove_prefix(std::min(n, in.size()));
+  return s;
+}
+
+std::string Serialize(const Report& r) {
+  std::string out;
+  for (const std::string& s : {r.skip, std::to_string(r.action), r.message,
+                               std::to_string(r.exitStatus), std::to_string(r.hwmGrowthKiB)})
+    Put(out, s);
+  for (const auto& [name, what] : r.entries) {
+    Put(out, name);
+    Put(out, what);
+  }
+  return out;
+}
+Report Deserialize(std::string_view in) {
+  Report r;
+  r.skip = Take(in);
+  r.action = std::stoi(Take(in));
+  r.message = Take(in);
+  r.exitStatus = std::stoi(Take(in));
+  r.hwmGrowthKiB = std::stol(Take(in));
+  while (!in.empty()) {
+    std::string name = Take(in);
+    r.entries[name] = Take(in);
+  }
+  return r;
+}
+
+// The fault set up, the run and the survey, all in the child; the report comes
+// back through a pipe. The parent only waits and reads.
+Report Failed(std::string why) {
+  Report r;
+  r.skip = "FAILED: " + why;
+  return r;
+}
+
+Report RunInChild(const FaultCase& c, const fs::path& dir) {
+  int fds[2];
+  if (pipe(fds) != 0) return Failed("pipe");
+  const pid_t pid = fork();
+  if (pid < 0) return Failed("fork");
+  if (pid == 0) {
+    close(fds[0]);
+    Report r;
+    const auto run = [&] {
+      if (c.fault == Fault::FullTmpfs) {
+        if (geteuid() != 0) return r.skip = "mounting a tmpfs needs root", void();
+        if (unshare(CLONE_NEWNS) != 0) return r.skip = "no private mount namespace", void();
+        if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+          return r.skip = std::string("mount failed: ") + std::strerror(errno), void();
+      }
+      c.arrange(dir);
+      if (c.fault == Fault::AsNobody && geteuid() == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+          return r.skip = "cannot drop to nobody", void();
+        if (access(dir.c_str(), X_OK) != 0)
+          return r.skip = "nobody cannot reach the test folder", void();
+      }
+      if (c.fault == Fault::FileLimit) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, 64 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return r.skip = "setrlimit failed", void();
+      }
+      if (c.fault == Fault::Memory) {
+        // Reset the peak to the current size, so only the run counts.
+        std::ofstream("/proc/self/clear_refs") << "5";
+      }
+      const long before = HighWaterKiB();
+      const RunOutcome outcome = RunExecute(c.input, dir);
+      const long after = HighWaterKiB();
+      r = Survey(dir, outcome);
+      if (c.fault == Fault::Memory && before >= 0 && after >= 0) r.hwmGrowthKiB = after - before;
+    };
+    run();
+    const std::string bytes = Serialize(r);
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t n = write(fds[1], bytes.data() + done, bytes.size() - done);
+      if (n <= 0) _exit(1);
+      done += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Failed("the child died");
+  return Deserialize(bytes);
+}
+#endif
+
+Report RunCase(const FaultCase& c, const fs::path& dir) {
+#ifndef _WIN32
+  if (c.fault != Fault::None) return RunInChild(c, dir);
+#endif
+  c.arrange(dir);
+  return Survey(dir, RunExecute(c.input, dir));
+}
+
+// The standard folder: a previous "temp.txt" and the given point file.
+std::function<void(const fs::path&)> Folder(std::string points,
+                                            std::function<void(const fs::path&)> then = {}) {
+  return [points = std::move(points), then](const fs::path& dir) {
+    WriteFile(dir / kOutputFileName, kPrevious);
+    WriteFile(dir / kPointFileName, points);
+    if (then) then(dir);
+  };
+}
+
+// 100 MB of lines the reader must pass over, a superseded base point first and
+// the real points last.
+void WriteHugePointFile(const fs::path& dir) {
+  std::ofstream out(dir / kPointFileName, std::ios::binary | std::ios::trunc);
+  out << "hp1 a b 5000 5000\r\n";
+  std::string block;
+  while (block.size() < (1 << 20)) block += "hp3 an unrelated line of the host, 12 34 56 78\r\n";
+  for (int i = 0; i < 100; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  out << kPoints;
+}
+
+std::string Cp932Junk() {
+  // Lead bytes without their trail byte, bytes no code page 932 text holds,
+  // and a lead byte right before the line end.
+  return std::string("\x81\r\n\xff\xfe\x80\xa0\r\n") + "hp1 \x82 \x81\x81\x81 0 0 \xfd\r\n" +
+         "\x82hp2 9 9 9 9\r\n" + "hp2 \xef\xbb\xbf a\x81 300 0\x81\r\n";
+}
+
+const FaultCase kCases[] = {
+    {"PointFileMissing", Fault::None,
+     [](const fs::path& dir) { WriteFile(dir / kOutputFileName, kPrevious); },
+     messages::kPointFileUnreadable},
+    {"PointFileIsFolder", Fault::None,
+     [](const fs::path& dir) {
+       WriteFile(dir / kOutputFileName, kPrevious);
+       fs::create_directory(dir / kPointFileName);
+     },
+     messages::kPointFileUnreadable},
+    {"TempTxtIsFolder", Fault::None,
+     [](const fs::path& dir) {
+       WriteFile(dir / kPointFileName, kPoints);
+       fs::create_directory(dir / kOutputFileName);
+       WriteFile(dir / kOutputFileName / "inside", "x");  // not even an empty folder to replace
+     },
+     messages::kOutputUnwritable},
+    {"PointFileWithNulBytes", Fault::None,
+     Folder("\0\0\r\nhp1 a\0 b 0\0junk 0\r\n\0hp2 a b 300 0\r\nhp2 a b 300\0 0 \0\r\n"s),
+     {}},
+    {"PointFileWithInvalidCp932", Fault::None, Folder(Cp932Junk()), {}},
+    {"CoordinatePlusOverflow", Fault::None, Folder("hp1 a b 1e999 0\r\nhp2 a b 300 0\r\n"),
+     messages::kCannotDraw},
+    {"CoordinateMinusOverflow", Fault::None, Folder("hp1 a b 0 0\r\nhp2 a b 300 -1e999\r\n"),
+     messages::kCannotDraw},
+    {"BothPointsOverflow", Fault::None, Folder("hp1 a b 1e999 1e999\r\nhp2 a b 1e999 1e999\r\n"),
+     messages::kCannotDraw},
+#ifndef _WIN32
+    {"FolderReadOnly", Fault::AsNobody,
+     Folder(std::string(kPoints), [](const fs::path& dir) { chmod(dir.c_str(), 0555); }),
+     messages::kOutputUnwritable},
+    {"PointFileUnreadable", Fault::AsNobody,
+     Folder(std::string(kPoints),
+            [](const fs::path& dir) { chmod((dir / kPointFileName).c_str(), 0); }),
+     messages::kPointFileUnreadable},
+    {"DiskFullMidWave", Fault::FullTmpfs, Folder(std::string(kFarPoints)),
+     messages::kOutputUnwritable},
+    {"FileSizeLimitMidWave", Fault::FileLimit, Folder(std::string(kFarPoints)),
+     messages::kOutputUnwritable},
+    // The rename replaces the link, not the device: the run writes a regular
+    // file and /dev/full is never opened.
+    {"TempTxtLinksToDevFull", Fault::None,
+     [](const fs::path& dir) {
+       WriteFile(dir / kPointFileName, kPoints);
+       fs::create_symlink("/dev/full", dir / kOutputFileName);
+     },
+     {}},
+    {"HugePointFile", Fault::Memory, WriteHugePointFile, {}},
+#else
+    {"HugePointFile", Fault::None, WriteHugePointFile, {}},
+#endif
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultTable : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultTable, GivesItsAnswerAndNoPartialOutput) {
+  const FaultCase& c = GetParam();
+  test::TempDir folder;
+  const Report r = RunCase(c, folder.path());
+#ifndef _WIN32
+  chmod(folder.path().c_str(), 0755);  // so that the folder can be removed
+  chmod((folder.path() / kPointFileName).c_str(), 0644);
+#endif
+  if (r.skip.rfind("FAILED", 0) == 0) FAIL() << r.skip;
+  if (!r.skip.empty()) GTEST_SKIP() << r.skip;
+
+  for (const auto& [name, what] : r.entries)
+    EXPECT_TRUE(name == kOutputFileName || name == kPointFileName) << "stray entry " << name;
+
+  const auto temp = r.entries.find(std::string(kOutputFileName));
+  if (!c.message.empty()) {
+    EXPECT_EQ(r.action, static_cast<int>(RunOutcome::Action::ShowMessage));
+    EXPECT_EQ(r.message, c.message);
+    // What was there before is there still, byte for byte.
+    const bool wasFolder = std::string_view(c.name) == "TempTxtIsFolder";
+    ASSERT_NE(temp, r.entries.end()) << "temp.txt is gone";
+    const std::string before = wasFolder ? "dir" : "file:" + std::string(kPrevious);
+    EXPECT_TRUE(temp->second == before)
+        << "temp.txt changed: now " << temp->second.size() << " bytes, " << temp->second.substr(0, 80);
+    return;
+  }
+
+  // The wave: the same bytes that the same input writes with a clean file in a
+  // clean folder, and a wave the host can read.
+  EXPECT_EQ(r.action, static_cast<int>(RunOutcome::Action::EndProcess));
+  EXPECT_EQ(r.exitStatus, kExitWritten);
+  test::TempDir clean;
+  clean.Write(kPointFileName, c.referencePoints);
+  const RunOutcome reference = RunExecute(c.input, clean.path());
+  ASSERT_EQ(reference.action, RunOutcome::Action::EndProcess);
+  const std::string wave = clean.Read(kOutputFileName);
+  EXPECT_EQ(test::CheckWaveText(wave, TextValue(c.input.radiusText)), "");
+  ASSERT_NE(temp, r.entries.end());
+  EXPECT_TRUE(temp->second == "file:" + wave)
+      << "temp.txt is not the complete wave: " << temp->second.size() << " bytes, "
+      << temp->second.substr(0, 80);
+
+#ifndef _WIN32
+  if (std::string_view(c.name) == "TempTxtLinksToDevFull") {
+    struct stat s {};
+    ASSERT_EQ(stat("/dev/full", &s), 0);
+    EXPECT_TRUE(S_ISCHR(s.st_mode)) << "/dev/full was replaced";
+  }
+  if (c.fault == Fault::Memory) {
+    // The file is 100 MB; the reader keeps one 64 KiB chunk. Allocator and
+    // sanitizer slack stay far below a tenth of the file.
+    ASSERT_GE(r.hwmGrowthKiB, 0) << "no VmHWM";
+    EXPECT_LT(r.hwmGrowthKiB, 10 * 1024) << "the reader's memory grows with the file";
+  }
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTable, ::testing::ValuesIn(kCases), test::CaseName());
+
+}  // namespace
+}  // namespace quevra
