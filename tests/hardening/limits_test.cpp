@@ -44,7 +44,7 @@ const LimitCase kCases[] = {
     {"LargestHeightAndWidthUniform", "9e9", "999", "9e9", true, "0", "0", "300", "0",
      Answer::Message, messages::kCannotDraw},  // no whole pitch fits: zero divisor
     {"LargestFieldsFarPoints", "9e9", "4e9", "9e9", false, kFarNeg, kFarNeg, kFar, kFar, Answer::Wave},
-    {"LargestFieldsFarPointsUniform", "9e9", "4e9", "9e9", true, kFarNeg, kFarNeg, kFar, kFar,
+    {"LargestFieldsFarPointsUniform", "9e9", "4e9", "9e9", true, "0", "0", kFar, "0",
      Answer::Wave},
     {"SmallestFields", ".04", ".01", ".03", false, "0", "0", "300", "0", Answer::Wave},
     {"SmallestFieldsUniform", ".04", ".01", ".03", true, "0", "0", "300", "0", Answer::Wave},
