@@ -131,7 +131,8 @@ void CheckWave(const std::string& text, const Wave& wave, double radius) {
     }
     written += RecordText(r) + "\r\n";
   }
-  if (planned.records.size() % 2 == 0) Fail("the wave ends with a line");
+  // No record at all is a wave too: N = -1 with 2R <= W appends nothing.
+  if (planned.records.size() % 2 == 0 && !planned.records.empty()) Fail("the wave ends with a line");
   if (text != written) Fail("temp.txt is not the planned wave");
 
   // The text as the host reads it.
