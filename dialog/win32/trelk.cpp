@@ -302,12 +302,23 @@ void Trelk::LayOut() {
 
 void Trelk::SizeWindow(const POINT* topLeft) {
   const int dpi = static_cast<int>(dpi_);
-  const SIZE size = WindowSizeForClient(form::TwipsToPixels(form::kClientWidth, dpi),
-                                        form::TwipsToPixels(form::kClientHeight, dpi), kStyle,
-                                        kExStyle, dpi_);
-  const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (topLeft == nullptr ? SWP_NOMOVE : 0u);
-  SetWindowPos(hwnd_, nullptr, topLeft ? topLeft->x : 0, topLeft ? topLeft->y : 0, size.cx,
-               size.cy, flags);
+  const int width = form::TwipsToPixels(form::kClientWidth, dpi);
+  const int height = form::TwipsToPixels(form::kClientHeight, dpi);
+  const SIZE size = WindowSizeForClient(width, height, kStyle, kExStyle, dpi_);
+  const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+  if (topLeft != nullptr)
+    SetWindowPos(hwnd_, nullptr, topLeft->x, topLeft->y, size.cx, size.cy, flags);
+  else
+    SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, flags | SWP_NOMOVE);
+  // Under per-monitor awareness v1 the frame keeps the metrics of the system
+  // DPI, which the DPI alone does not predict: correct by what the client
+  // area came out as.
+  RECT client;
+  GetClientRect(hwnd_, &client);
+  const int dx = width - client.right;
+  const int dy = height - client.bottom;
+  if (dx != 0 || dy != 0)
+    SetWindowPos(hwnd_, nullptr, 0, 0, size.cx + dx, size.cy + dy, flags | SWP_NOMOVE);
 }
 
 std::string Trelk::GetText(Field field) {
