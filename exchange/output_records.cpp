@@ -71,11 +71,26 @@ char* Numbers(char* out, std::initializer_list<double> values) {
   return out;
 }
 
+// An angle within half a unit of the last decimal below 360 would be written
+// as "360"; the same direction is written as 0, so every angle reads in [0, 360).
+char* Angle(double degrees, char* out) {
+  char* end = NumberText(degrees, out);
+  if (end - out == 3 && std::memcmp(out, "360", 3) == 0) {
+    out[0] = '0';
+    return out + 1;
+  }
+  return end;
+}
+
 struct RecordFormatter {
   char* out;
   char* operator()(const ArcRecord& a) const {
     std::memcpy(out, "ci ", 3);
-    return Numbers(out + 3, {a.centreX, a.centreY, a.radius, a.startAngle, a.endAngle});
+    char* o = Numbers(out + 3, {a.centreX, a.centreY, a.radius});
+    *o++ = ' ';
+    o = Angle(a.startAngle, o);
+    *o++ = ' ';
+    return Angle(a.endAngle, o);
   }
   char* operator()(const LineRecord& l) const { return Numbers(out, {l.x1, l.y1, l.x2, l.y2}); }
   char* operator()(const MessageRecord& m) const {

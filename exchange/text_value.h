@@ -41,7 +41,9 @@ private:
   // (the longest exact decimal of a double has 767); further digits only decide
   // a tie, which one sticky nonzero digit keeps.
   static constexpr int kMaxDigits = 800;
-  static constexpr std::int32_t kExponentCap = 100000;
+  // Saturating the written exponent: far above anything a file can make up for
+  // with leading fraction zeros, so the sum with the digits' scale stays exact.
+  static constexpr std::int64_t kExponentCap = 1'000'000'000'000'000;
 
   State state_ = State::Start;
   bool negative_ = false;
@@ -51,7 +53,7 @@ private:
   int radix_ = 0;
   int digitCount_ = 0;           // significant digits kept in digits_
   std::int64_t scale_ = 0;       // power of ten applied to the kept digits
-  std::int32_t exponent_ = 0;    // the written exponent, saturated
+  std::int64_t exponent_ = 0;    // the written exponent, saturated
   double radixValue_ = 0.0;
   char digits_[kMaxDigits];
 

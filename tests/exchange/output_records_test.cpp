@@ -59,6 +59,9 @@ TEST(NumberTextLimits, LargestDoubleFitsTheBuffer) {
 
 TEST(RecordText, FormsTheThreeKinds) {
   EXPECT_EQ(RecordText(ArcRecord{-5, 10.5, 20, 0, 180}), "ci -5 10.5 20 0 180");
+  // an angle a hair below 360 would print as 360: the same direction is 0
+  EXPECT_EQ(RecordText(ArcRecord{359.99999999999994, 0, 1, 359.99999999999994, 359.999999999999}),
+            "ci 360 0 1 0 359.999999999999");
   EXPECT_EQ(RecordText(LineRecord{9.5, -76.25, 0, -0.0}), "9.5 -76.25 0 0");
   EXPECT_EQ(RecordText(MessageRecord{"abc"}), "he abc");
 }
