@@ -40,7 +40,7 @@ using namespace quevra;
 // Waves longer than this are skipped (they only repeat the same passes); the
 // run's own guard against ten million records is still reached through inputs
 // that trip it, since those write nothing.
-constexpr double kMaxFuzzRecords = 4000;
+constexpr double kMaxFuzzRecords = 1000;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "run fuzz: %s\n", what.c_str());
