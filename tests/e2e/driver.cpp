@@ -10,8 +10,9 @@
 //   click ID               BM_CLICK on a control of the dialog
 //   box-ok                 click OK in the open message box
 //   kill                   end the dialog's process (a case that failed midway)
-//   hold                   stay in the desktop until killed, so that Wine
-//                          keeps it (and its X window) between the cases
+//   hold WxH               make the desktop a virtual one of that size if it
+//                          does not exist, and stay in it until killed, so
+//                          that Wine keeps it (and its X window) between cases
 //
 // Options before the command: --desktop NAME (the desktop to look in).
 
@@ -146,6 +147,25 @@ int Fail(const char* what) {
   return 1;
 }
 
+// Wine's explorer makes a desktop with a size a virtual one: a window of its
+// own on the X screen, in which the dialog gets the focus and the keyboard
+// like on any desktop, with no window manager around.
+HDESK StartDesktop(const wchar_t* name, const wchar_t* size) {
+  std::wstring cmdline = L"explorer.exe /desktop=" + std::wstring(name) + L"," + size;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, cmdline.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return nullptr;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  for (int tries = 0; tries < 600; ++tries) {  // a minute at most
+    if (HDESK desk = OpenDesktopW(name, 0, FALSE, GENERIC_ALL)) return desk;
+    Sleep(100);
+  }
+  return nullptr;
+}
+
 int Launch(const wchar_t* desktop, const wchar_t* exe) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
@@ -244,8 +264,8 @@ int wmain(int argc, wchar_t** argv) {
   if (i + 1 < argc && std::wcscmp(argv[i], L"--desktop") == 0) {
     // Windows of another desktop are invisible to EnumWindows: join it first.
     HDESK desk = OpenDesktopW(argv[i + 1], 0, FALSE, GENERIC_ALL);
-    if (!desk && i + 2 < argc && std::wcscmp(argv[i + 2], L"hold") == 0)
-      desk = CreateDesktopW(argv[i + 1], nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    if (!desk && i + 3 < argc && std::wcscmp(argv[i + 2], L"hold") == 0)
+      desk = StartDesktop(argv[i + 1], argv[i + 3]);
     if (!desk || !SetThreadDesktop(desk)) return Fail("cannot open the desktop");
     i += 2;
   }
