@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 namespace quevra::preview {
 namespace {
