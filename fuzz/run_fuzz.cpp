@@ -103,12 +103,6 @@ struct Collect : RecordSink {
   }
 };
 
-// An angle below 360 that 15 significant digits round up to 360 (359.99999999999994
-// writes as "360"): found by this target, reported, and until it is settled the
-// one text outside [0, 360) that is let through. The angle itself is still held
-// to [0, 360) below.
-constexpr bool kAngleRoundingTo360Reported = true;
-
 void CheckWave(const std::string& text, const Wave& wave, double radius) {
   Collect planned;
   EmitWave(wave, planned);
@@ -147,9 +141,7 @@ void CheckWave(const std::string& text, const Wave& wave, double radius) {
       if (fields.size() != 6 || fields[0] != "ci") Fail("expected an arc: " + line);
       for (std::size_t i = 1; i < 6; ++i) {
         const double v = PlainNumber(fields[i], line);
-        const bool reported = kAngleRoundingTo360Reported && fields[i] == "360";
-        if (i >= 4 && !(v >= 0.0 && v < 360.0) && !reported)
-          Fail("angle text outside [0, 360): " + line);
+        if (i >= 4 && !(v >= 0.0 && v < 360.0)) Fail("angle text outside [0, 360): " + line);
       }
       if (fields[3] != radiusText) Fail("radius is not " + radiusText + ": " + line);
     } else {

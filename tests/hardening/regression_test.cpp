@@ -1,0 +1,42 @@
+// Regression tests, each named after the fault it caught.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "exchange/point_file.h"
+#include "exchange/text_value.h"
+#include "hardening/wave_check.h"
+#include "support/temp_dir.h"
+#include "wave/run_execute.h"
+
+namespace quevra {
+namespace {
+
+// Found by the run fuzz target. A wave towards -x: the cut-off turn's end angle
+// is 359.99999999999994, inside [0, 360) as a double, but written with 15
+// significant digits it read "360".
+TEST(Regression, AngleJustBelow360IsNotWrittenAs360) {
+  test::TempDir folder;
+  folder.Write(kPointFileName, "hp1 a b 100 0\r\nhp2 a b 0 0\r\n");
+  const RunOutcome outcome = RunExecute({"100", "2", "30", 0}, folder.path());
+  ASSERT_EQ(outcome.action, RunOutcome::Action::EndProcess);
+  EXPECT_EQ(test::CheckWaveText(folder.Read(kOutputFileName), 2.0), "");
+}
+
+// Found by reading the scanner against strtod: the written exponent saturated
+// at 100000 while the count of leading fraction zeros did not, so a long
+// fraction whose exponent makes up for it lost the exponent's last digits:
+// 0.(a million zeros)1e1000005 is 1e4 and was read as 0.
+TEST(Regression, LongFractionWithCompensatingExponent) {
+  const int zeros = 1'000'000;
+  const std::string text = "0." + std::string(zeros, '0') + "1e" + std::to_string(zeros + 5);
+  EXPECT_EQ(TextValue(text), 1e4);
+  // The same as a coordinate of the point file, whose fields have no length limit.
+  const PointFile file = ParsePointFile("hp1 a b " + text + " 0\r\n");
+  EXPECT_EQ(file.points.base.x, 1e4);
+}
+
+}  // namespace
+}  // namespace quevra
