@@ -248,24 +248,20 @@ void Trelk::Execute() {
   const std::string radius = GetText(Field::Text2);
   const std::string width = GetText(Field::Text3);
   const RunInput input{height, radius, width, GetCheck(Option::Check1)};
-  RunOutcome outcome;
-  std::wstring failure;
+  std::wstring message;
   try {
-    outcome = RunExecute(input, std::filesystem::path(L"."));
+    const RunOutcome outcome = RunExecute(input, std::filesystem::path(L"."));
+    if (outcome.action == RunOutcome::Action::EndProcess) {
+      EndProcess(outcome.exitStatus);
+      return;
+    }
+    message = Widen(outcome.message);
   } catch (const std::exception& e) {
-    // Nothing may unwind through the window procedure; say what happened and
+    // Nothing may unwind through the window procedure: say what happened and
     // stay open, as for the run's own messages.
-    failure = Widen(e.what());
+    message = Widen(e.what());
   }
-  if (!failure.empty()) {
-    MessageBoxW(hwnd_, failure.c_str(), kMessageTitle, MB_OK | MB_ICONEXCLAMATION);
-    return;
-  }
-  if (outcome.action == RunOutcome::Action::ShowMessage) {
-    MessageBoxW(hwnd_, Widen(outcome.message).c_str(), kMessageTitle, MB_OK | MB_ICONEXCLAMATION);
-    return;
-  }
-  EndProcess(outcome.exitStatus);
+  MessageBoxW(hwnd_, message.c_str(), kMessageTitle, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void Trelk::CreateFonts() {
