@@ -151,6 +151,11 @@ LRESULT Trelk::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOLORCHANGE:  // the diagram is drawn in system colours
       InvalidateRect(hwnd_, nullptr, TRUE);
       return 0;
+    case WM_GETDPISCALEDSIZE:
+      // Per-monitor v2 asks, before a DPI change, for the size to suggest:
+      // the one that gives the dialog's client area at the new DPI.
+      *reinterpret_cast<SIZE*>(lParam) = WindowSizeAt(static_cast<UINT>(wParam));
+      return TRUE;
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
@@ -296,11 +301,17 @@ void Trelk::LayOut() {
   }
 }
 
+SIZE Trelk::WindowSizeAt(UINT dpi) {
+  return WindowSizeForClient(form::TwipsToPixels(form::kClientWidth, static_cast<int>(dpi)),
+                             form::TwipsToPixels(form::kClientHeight, static_cast<int>(dpi)),
+                             kStyle, kExStyle, dpi);
+}
+
 void Trelk::SizeWindow(const POINT* topLeft) {
   const int dpi = static_cast<int>(dpi_);
   const int width = form::TwipsToPixels(form::kClientWidth, dpi);
   const int height = form::TwipsToPixels(form::kClientHeight, dpi);
-  const SIZE size = WindowSizeForClient(width, height, kStyle, kExStyle, dpi_);
+  const SIZE size = WindowSizeAt(dpi_);
   const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
   if (topLeft != nullptr)
     SetWindowPos(hwnd_, nullptr, topLeft->x, topLeft->y, size.cx, size.cy, flags);

@@ -49,6 +49,7 @@ private:
   void CreateFonts();
   void LayOut();
   void SizeWindow(const POINT* topLeft);
+  static SIZE WindowSizeAt(UINT dpi);  // the outer size for the client area at dpi
 
   HWND Control(int id) const { return GetDlgItem(hwnd_, id); }
 
