@@ -34,17 +34,17 @@ struct TwipPoint {
 };
 
 // A font by design value; the adapter asks for the Japanese character set.
-struct FontSpec {
+struct FontDesign {
   std::string_view face;  // UTF-8
   int points = 9;
   bool bold = false;
 };
 
 // The three fields' font.
-inline constexpr FontSpec kFieldFont{"ＭＳ Ｐゴシック", 9, true};
+inline constexpr FontDesign kFieldFont{"ＭＳ Ｐゴシック", 9, true};
 // Every other control: the usual Japanese dialog font, named explicitly so the
 // captions show on a Windows whose own GUI font has no Japanese glyphs.
-inline constexpr FontSpec kDialogFont{"ＭＳ Ｐゴシック", 9, false};
+inline constexpr FontDesign kDialogFont{"ＭＳ Ｐゴシック", 9, false};
 
 enum class ControlKind : std::uint8_t { TextField, CheckBox, GroupFrame, PushButton, StaticText };
 

@@ -49,10 +49,10 @@ ControlClass ClassOf(form::ControlKind kind) {
   return {L"STATIC", 0, 0};
 }
 
-HFONT CreateDesignFont(const form::FontSpec& spec, UINT dpi) {
+HFONT CreateDesignFont(const form::FontDesign& design, UINT dpi) {
   LOGFONTW font{};
-  font.lfHeight = -MulDiv(spec.points, static_cast<int>(dpi), 72);
-  font.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
+  font.lfHeight = -MulDiv(design.points, static_cast<int>(dpi), 72);
+  font.lfWeight = design.bold ? FW_BOLD : FW_NORMAL;
   // Asking for the Japanese character set lets Windows substitute a Japanese
   // face where this one is not installed, instead of a Latin one.
   font.lfCharSet = SHIFTJIS_CHARSET;
@@ -60,7 +60,7 @@ HFONT CreateDesignFont(const form::FontSpec& spec, UINT dpi) {
   font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   font.lfQuality = DEFAULT_QUALITY;
   font.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-  const std::wstring face = Widen(spec.face);
+  const std::wstring face = Widen(design.face);
   std::copy_n(face.begin(), std::min<std::size_t>(face.size(), LF_FACESIZE - 1), font.lfFaceName);
   return CreateFontIndirectW(&font);
 }
