@@ -1,5 +1,7 @@
 #include "dialog/win32/trelk.h"
 
+#include <uxtheme.h>
+
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -183,6 +185,9 @@ void Trelk::OnCreate() {
     const HFONT font =
         row.kind == form::ControlKind::TextField ? fieldFont_.get() : dialogFont_.get();
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    // A theme draws a group box's caption in its own colour (blue in some);
+    // unthemed, the frame's caption is in the window-text colour.
+    if (row.kind == form::ControlKind::GroupFrame) SetWindowTheme(control, L"", L"");
     // Limits typing and pasting alike.
     if (row.maxLength > 0)
       SendMessageW(control, EM_SETLIMITTEXT, static_cast<WPARAM>(row.maxLength), 0);
