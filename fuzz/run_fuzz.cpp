@@ -18,9 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -192,6 +191,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string name = entry.path().filename().string();
     if (name != kPointFileName && name != kOutputFileName) Fail("stray file " + name);
   }
+  // Past the sign and point checks the run says what the plan says.
+  if (wavePossible && !plan.message.empty() &&
+      (outcome.action != RunOutcome::Action::ShowMessage || outcome.message != plan.message))
+    Fail("the run does not show the plan's message");
+  if (wavePossible && plan.message.empty() && outcome.action != RunOutcome::Action::EndProcess)
+    Fail("a planned wave was not written");
   if (outcome.action == RunOutcome::Action::ShowMessage) {
     if (!IsMessage(outcome.message)) Fail("unknown message");
     if (fs::exists(temp)) Fail("a message run wrote temp.txt");
