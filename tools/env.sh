@@ -3,7 +3,7 @@
 
 QUEVRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 QUEVRA_PACKAGES=(cmake g++ make libgtest-dev googletest libbenchmark-dev
-  g++-mingw-w64-x86-64 wine wine64 xvfb xdotool x11-utils imagemagick
+  g++-mingw-w64-x86-64 wine wine64 xvfb xauth xdotool x11-utils imagemagick
   fonts-ipafont-gothic librsvg2-bin clang libclang-rt-14-dev python3)
 
 quevra_install_packages() {
