@@ -3,7 +3,7 @@
 // dialog's desktop; every command prints one line of JSON (ASCII, \u escapes).
 //
 //   launch DESKTOP EXE     start EXE in DESKTOP, wait, exit with its status
-//   wait-window MS         wait for the dialog; print its handle and frame
+//   wait-window MS         wait for the dialog; print its process and geometry
 //   wait-gone MS           wait until the dialog is gone
 //   state                  every control's text, style and check state, the
 //                          focused control and an open message box
