@@ -250,7 +250,16 @@ int PrintState(HWND dialog) {
            ",\"rect\":" + Json(rect);
     RECT okRect{};
     if (HWND ok = GetDlgItem(box, IDOK)) GetWindowRect(ok, &okRect);
-    out += ",\"ok\":" + Json(okRect) + "}";
+    out += ",\"ok\":" + Json(okRect) + ",\"buttons\":[";
+    // The ids of the buttons the box offers: {1} for OK only.
+    bool firstButton = true;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (_wcsicmp(ClassOf(child).c_str(), L"Button") != 0 || !IsWindowVisible(child)) continue;
+      if (!firstButton) out += ',';
+      firstButton = false;
+      out += std::to_string(GetDlgCtrlID(child));
+    }
+    out += "]}";
   }
   out += "}";
   std::puts(out.c_str());
