@@ -34,4 +34,8 @@ quevra_wine_boot() {
     wineserver -w
   fi
   wineserver -p >/dev/null 2>&1 || true  # keep it running: each start then takes milliseconds
+  # The first Wine program starts the prefix's services, which inherit its
+  # output: started here, they hold /dev/null, not the pipe of a test runner
+  # that would then wait for them forever.
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
