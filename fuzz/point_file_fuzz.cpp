@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "exchange/point_file.h"
+#include "fuzz/fuzz_folder.h"
 #include "exchange/text_value.h"
 
 namespace {
@@ -80,18 +81,7 @@ PointFile Model(std::string_view bytes) {
   return r;
 }
 
-const fs::path& Folder() {
-  static const fs::path folder = [] {
-    // TMPDIR on a tmpfs keeps the file round trips off the disk.
-    const char* tmp = std::getenv("TMPDIR");
-    std::string name = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") +
-                       "/quevra-fuzz-points-XXXXXX";
-    if (mkdtemp(name.data()) == nullptr) Fail("mkdtemp");
-    std::atexit([] { std::error_code ec; fs::remove_all(Folder(), ec); });
-    return fs::path(name);
-  }();
-  return folder;
-}
+const fs::path& Folder() { return quevra::fuzz::FuzzFolder("quevra-fuzz-points"); }
 
 PointFile FromFile(std::string_view prefix, std::string_view bytes) {
   static const std::string file = (Folder() / quevra::kPointFileName).string();

@@ -26,6 +26,7 @@
 
 #include "exchange/output_records.h"
 #include "exchange/point_file.h"
+#include "fuzz/fuzz_folder.h"
 #include "exchange/text_value.h"
 #include "wave/emission.h"
 #include "wave/messages.h"
@@ -46,18 +47,7 @@ constexpr double kMaxFuzzRecords = 1000;
   std::abort();
 }
 
-const fs::path& Folder() {
-  static const fs::path folder = [] {
-    // TMPDIR on a tmpfs keeps the file round trips off the disk.
-    const char* tmp = std::getenv("TMPDIR");
-    std::string name = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") +
-                       "/quevra-fuzz-run-XXXXXX";
-    if (mkdtemp(name.data()) == nullptr) Fail("mkdtemp");
-    std::atexit([] { std::error_code ec; fs::remove_all(Folder(), ec); });
-    return fs::path(name);
-  }();
-  return folder;
-}
+const fs::path& Folder() { return quevra::fuzz::FuzzFolder("quevra-fuzz-run"); }
 
 bool IsMessage(std::string_view m) {
   for (std::string_view known :
