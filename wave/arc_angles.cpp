@@ -33,7 +33,7 @@ bool ComputeArcAngles(const ElementTable& e, double R, double W, double N, doubl
     a[0][2] = a[2][2];
   }
 
-  a[3][1] = std::fmod(N, 2.0) != 0.0 ? a[0][1] - 180.0 : a[1][1];
+  a[3][1] = IsOdd(N) ? a[0][1] - 180.0 : a[1][1];
   a[4][2] = 360.0 - a[0][1] + 180.0;
   a[3][2] = a[1][2];
   a[4][1] = a[2][1];

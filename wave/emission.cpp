@@ -3,14 +3,6 @@
 #include <cmath>
 
 namespace quevra {
-namespace {
-
-bool IsOdd(double n) { return std::fmod(n, 2.0) != 0.0; }
-
-double Reduced(double angle) { return angle >= 360.0 ? angle - 360.0 : angle; }
-
-}  // namespace
-
 double PassCount(double pitchCount) { return std::floor(pitchCount / 2.0 + 0.9); }
 
 double RecordCount(double N, double R, double W) {
@@ -49,8 +41,8 @@ void EmitWave(const Wave& w, RecordSink& sink) {
     const double m = 2.0 * (k - 1.0);
     const bool first = k == 1.0;
     const bool last = k == K;
-    const double up = first ? Reduced(a[1][2] + w.tangents.left) : a[1][2];
-    const double down = last && odd ? Reduced(a[2][2] + w.tangents.right) : a[2][2];
+    const double up = first ? ReducedOnce(a[1][2] + w.tangents.left) : a[1][2];
+    const double down = last && odd ? ReducedOnce(a[2][2] + w.tangents.right) : a[2][2];
     group[0] = ArcRecord{e[1][1] + m * sx, e[1][2] + m * sy, R, a[1][1], up};
     group[1] = LineRecord{e[1][5] + m * sx, e[1][6] + m * sy, e[2][3] + m * sx, e[2][4] + m * sy};
     group[2] = ArcRecord{e[2][1] + m * sx, e[2][2] + m * sy, R, a[2][1], down};

@@ -43,7 +43,7 @@ Placement PlaceElement(double dx, double dy, Point base, double W, double pi,
   }
   // A base line a hair below +x gives 360 - tiny, which rounds to 360: the
   // same direction as 0, and an angle of 360 must never be written.
-  if (direction >= 360.0) direction -= 360.0;
+  direction = ReducedOnce(direction);
 
   const double theta = direction * pi / 180.0;
   const double c = std::cos(theta);
@@ -64,8 +64,7 @@ Placement PlaceElement(double dx, double dy, Point base, double W, double pi,
   }
   for (int col = 1; col <= 2; ++col) {
     for (int r = 0; r <= 4; ++r) {
-      a[r][col] = a[r][col] + direction;
-      if (a[r][col] >= 360.0) a[r][col] -= 360.0;
+      a[r][col] = ReducedOnce(a[r][col] + direction);
     }
   }
   return p;

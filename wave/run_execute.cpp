@@ -44,6 +44,17 @@ bool WaveIsFinite(const Wave& w) {
   return true;
 }
 
+// Writes "temp.txt" through `emit` and answers as the run must: the process
+// ends when the file is complete, the dialog says so when it is not.
+template <typename Emit>
+RunOutcome WriteOutputFile(const std::filesystem::path& dir, Emit emit) {
+  OutputFile out;
+  out.OpenOutputFile(dir);
+  emit(out);
+  if (!out.CloseOutputFile()) return RunOutcome::Show(messages::kOutputUnwritable);
+  return RunOutcome::End(kExitWritten);
+}
+
 }  // namespace
 
 WavePlan PlanWave(const WaveParams& params, const HostPoints& points) {
@@ -84,7 +95,6 @@ WavePlan PlanWave(const WaveParams& params, const HostPoints& points) {
   const Placement placement =
       PlaceElement(dx, dy, points.base, wave.width, pi, wave.element, wave.angles, placed);
   wave.step = placement.step;
-  wave.directionAngle = placement.directionAngle;
 
   if (!WaveIsFinite(wave)) return Fail(messages::kCannotDraw);
   if (RecordCount(wave.pitchCount, R, wave.width) > kMaxRecords)
@@ -113,22 +123,16 @@ RunOutcome RunExecute(const RunInput& input, const std::filesystem::path& dir) {
   const double dx = points.direction.x - points.base.x;
   const double dy = points.direction.y - points.base.y;
   if (dx == 0.0 && dy == 0.0) {
-    OutputFile out;
-    out.OpenOutputFile(dir);
-    const Record message = MessageRecord{messages::kIdenticalPointsCp932};
-    out.AppendRecords({&message, 1});
-    if (!out.CloseOutputFile()) return RunOutcome::Show(messages::kOutputUnwritable);
-    return RunOutcome::End(kExitWritten);
+    return WriteOutputFile(dir, [](OutputFile& out) {
+      const Record message = MessageRecord{messages::kIdenticalPointsCp932};
+      out.AppendRecords({&message, 1});
+    });
   }
 
   const WavePlan plan = PlanWave(params, points);
   if (!plan.message.empty()) return RunOutcome::Show(plan.message);
 
-  OutputFile out;
-  out.OpenOutputFile(dir);
-  EmitWave(plan.wave, out);
-  if (!out.CloseOutputFile()) return RunOutcome::Show(messages::kOutputUnwritable);
-  return RunOutcome::End(kExitWritten);
+  return WriteOutputFile(dir, [&plan](OutputFile& out) { EmitWave(plan.wave, out); });
 }
 
 }  // namespace quevra

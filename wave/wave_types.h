@@ -2,6 +2,7 @@
 // The values and fixed tables of one Execute run.
 
 #include <array>
+#include <cmath>
 
 namespace quevra {
 
@@ -28,6 +29,14 @@ struct TangentAngles {
   double right = 0.0;  // RightTangentAngle
 };
 
+// N is odd when N mod 2 is not 0; the remainder keeps N's sign, so a negative
+// odd N counts as odd.
+inline bool IsOdd(double pitchCount) { return std::fmod(pitchCount, 2.0) != 0.0; }
+
+// An angle brought back below 360 by one subtraction, never more: every angle
+// this reduces lies in [0, 720).
+inline double ReducedOnce(double degrees) { return degrees >= 360.0 ? degrees - 360.0 : degrees; }
+
 struct StepVector {
   double stepX = 0.0, stepY = 0.0;
 };
@@ -41,7 +50,6 @@ struct Wave {
   ArcAngleTable angles{};
   TangentAngles tangents;
   StepVector step;
-  double directionAngle = 0.0;
 };
 
 }  // namespace quevra

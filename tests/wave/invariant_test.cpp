@@ -61,7 +61,7 @@ TEST(WaveInvariants, HoldForGeneratedInputs) {
                 const Wave& wave = plan.wave;
                 const double N = wave.pitchCount;
                 seen[r + r > wave.width ? "overlapping" : r + r == wave.width ? "2R=W" : "separate"]++;
-                seen[N < 0 ? "N<0" : N == 0 ? "N=0" : std::fmod(N, 2) != 0 ? "N odd" : "N even"]++;
+                seen[N < 0 ? "N<0" : N == 0 ? "N=0" : IsOdd(N) ? "N odd" : "N even"]++;
                 if (uniform) seen["uniform"]++;
 
                 test::CollectingSink sink;

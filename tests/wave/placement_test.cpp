@@ -41,12 +41,17 @@ INSTANTIATE_TEST_SUITE_P(Table, DirectionTest,
                                            DirectionCase{-180, -240, 233.130102354, -18, -24},
                                            DirectionCase{180, -240, 306.869897646, 18, -24}));
 
+// The element and its angles in the local frame, as placement receives them.
+void LocalTables(double h, double r, double w, double n, ElementTable& e, ArcAngleTable& a) {
+  ASSERT_TRUE(BuildElementTable(h, r, w, kPi, e));
+  TangentAngles t;
+  ASSERT_TRUE(ComputeArcAngles(e, r, w, n, kPi, a, t));
+}
+
 TEST(PlacementTest, TurnsAndMovesTheElement) {
   ElementTable e{};
-  ASSERT_TRUE(BuildElementTable(100, 20, 30, kPi, e));
   ArcAngleTable a{};
-  TangentAngles t;
-  ASSERT_TRUE(ComputeArcAngles(e, 20, 30, 9, kPi, a, t));
+  ASSERT_NO_FATAL_FAILURE(LocalTables(100, 20, 30, 9, e, a));
   PlacedTable p{};
   const Placement placed = PlaceElement(-180, 240, Point{100, 50}, 30, kPi, e, a, p);
   EXPECT_NEAR(placed.directionAngle, 126.869897646, 5e-9);
@@ -73,10 +78,8 @@ TEST(PlacementTest, TurnsAndMovesTheElement) {
 TEST(PlacementTest, FullCircleAnglesBecomeZero) {
   // 2R = W along +x: A(0,1) and A(1,1) are 360 before the offset.
   ElementTable e{};
-  ASSERT_TRUE(BuildElementTable(100, 20, 40, kPi, e));
   ArcAngleTable a{};
-  TangentAngles t;
-  ASSERT_TRUE(ComputeArcAngles(e, 20, 40, 7, kPi, a, t));
+  ASSERT_NO_FATAL_FAILURE(LocalTables(100, 20, 40, 7, e, a));
   ASSERT_EQ(a[0][1], 360.0);
   PlacedTable p{};
   PlaceElement(300, 0, Point{0, 0}, 40, kPi, e, a, p);
