@@ -34,6 +34,7 @@ constexpr int kControlIds[] = {
     quevra::ids::kCheck2, quevra::ids::kCommand1, quevra::ids::kCommand2, quevra::ids::kFrame1,
     quevra::ids::kLabel1, quevra::ids::kLabel2,   quevra::ids::kLabel5};
 constexpr UINT kMessageTimeoutMs = 5000;  // a hung dialog fails the command, not the suite
+constexpr DWORD_PTR kMaxText = 1 << 16;
 
 std::string Json(const std::wstring& text) {
   std::string out = "\"";
@@ -72,6 +73,7 @@ std::wstring TextOf(HWND hwnd) {
   DWORD_PTR length = 0;
   if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &length))
     return L"";
+  if (length > kMaxText) return L"";  // not a text length: a window that answers anything
   std::vector<wchar_t> buf(length + 1);
   DWORD_PTR copied = 0;
   SendMessageTimeoutW(hwnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG,
@@ -79,11 +81,19 @@ std::wstring TextOf(HWND hwnd) {
   return std::wstring(buf.data(), copied);
 }
 
+// Top-level captions are read from the system, without a message to every
+// window on the desktop (any of which may be busy or answer nonsense).
+std::wstring CaptionOf(HWND hwnd) {
+  wchar_t buf[256] = {};
+  GetWindowTextW(hwnd, buf, 256);
+  return buf;
+}
+
 HWND FindDialog() {
   HWND found = nullptr;
   EnumWindows(
       [](HWND hwnd, LPARAM param) -> BOOL {
-        if (TextOf(hwnd) != kCaption) return TRUE;
+        if (CaptionOf(hwnd) != kCaption) return TRUE;
         *reinterpret_cast<HWND*>(param) = hwnd;
         return FALSE;
       },
