@@ -11,7 +11,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,13 +20,13 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "exchange/output_records.h"
 #include "exchange/point_file.h"
-#include "fuzz/fuzz_folder.h"
 #include "exchange/text_value.h"
+#include "fuzz/fuzz_folder.h"
+#include "tests/support/wave_check.h"
 #include "wave/emission.h"
 #include "wave/messages.h"
 #include "wave/run_execute.h"
@@ -59,32 +58,6 @@ bool IsMessage(std::string_view m) {
   return false;
 }
 
-// A number as the host reads it: optional minus, digits, optional fraction.
-double PlainNumber(std::string_view t, const std::string& line) {
-  std::size_t i = t.starts_with('-') ? 1 : 0;
-  std::size_t digits = 0, dot = 0;
-  for (std::size_t j = i; j < t.size(); ++j) {
-    if (t[j] == '.') ++dot;
-    else if (t[j] >= '0' && t[j] <= '9') ++digits;
-    else Fail("not a plain number: " + line);
-  }
-  if (digits == 0 || dot > 1 || t.ends_with('.')) Fail("not a plain number: " + line);
-  const double v = std::strtod(std::string(t).c_str(), nullptr);
-  if (!std::isfinite(v)) Fail("not finite: " + line);
-  return v;
-}
-
-std::vector<std::string_view> Split(std::string_view line) {
-  std::vector<std::string_view> out;
-  std::size_t from = 0;
-  for (std::size_t i = 0; i <= line.size(); ++i)
-    if (i == line.size() || line[i] == ' ') {
-      out.push_back(line.substr(from, i - from));
-      from = i + 1;
-    }
-  return out;
-}
-
 struct Collect : RecordSink {
   std::vector<Record> records;
   void AppendRecords(std::span<const Record> group) override {
@@ -101,43 +74,12 @@ void CheckWave(const std::string& text, const Wave& wave, double radius) {
          std::to_string(expectedRecords));
   if (planned.records.size() > 10'000'000) Fail("more than ten million records");
 
-  std::string written;
-  for (std::size_t i = 0; i < planned.records.size(); ++i) {
-    const Record& r = planned.records[i];
-    if (const auto* a = std::get_if<ArcRecord>(&r)) {
-      if (i % 2 != 0) Fail("an arc where a line belongs");
-      if (a->radius != radius) Fail("arc radius is not R: " + RecordText(r));
-      for (double angle : {a->startAngle, a->endAngle})
-        if (!(angle >= 0.0 && angle < 360.0)) Fail("angle outside [0, 360): " + RecordText(r));
-    } else if (i % 2 == 0 || !std::holds_alternative<LineRecord>(r)) {
-      Fail("a line where an arc belongs");
-    }
-    written += RecordText(r) + "\r\n";
-  }
+  if (text != test::RecordsText(planned.records)) Fail("temp.txt is not the planned wave");
   // No record at all is a wave too: N = -1 with 2R <= W appends nothing.
-  if (planned.records.size() % 2 == 0 && !planned.records.empty()) Fail("the wave ends with a line");
-  if (text != written) Fail("temp.txt is not the planned wave");
-
+  if (planned.records.empty()) return;
+  if (const std::string fault = test::CheckWaveRecords(planned.records, radius); !fault.empty()) Fail(fault);
   // The text as the host reads it.
-  const std::string radiusText = NumberText(radius);
-  std::size_t from = 0;
-  for (std::size_t index = 0; from < text.size(); ++index) {
-    const std::size_t end = text.find("\r\n", from);
-    const std::string line = text.substr(from, end - from);
-    from = end + 2;
-    std::vector<std::string_view> fields = Split(line);
-    if (index % 2 == 0) {
-      if (fields.size() != 6 || fields[0] != "ci") Fail("expected an arc: " + line);
-      for (std::size_t i = 1; i < 6; ++i) {
-        const double v = PlainNumber(fields[i], line);
-        if (i >= 4 && !(v >= 0.0 && v < 360.0)) Fail("angle text outside [0, 360): " + line);
-      }
-      if (fields[3] != radiusText) Fail("radius is not " + radiusText + ": " + line);
-    } else {
-      if (fields.size() != 4) Fail("expected a line: " + line);
-      for (auto f : fields) PlainNumber(f, line);
-    }
-  }
+  if (const std::string fault = test::CheckWaveText(text, radius); !fault.empty()) Fail(fault);
 }
 
 }  // namespace

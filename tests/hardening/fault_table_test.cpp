@@ -29,7 +29,7 @@
 #include <unistd.h>
 #endif
 
-#include "hardening/wave_check.h"
+#include "support/wave_check.h"
 #include "support/collect.h"
 #include "support/temp_dir.h"
 #include "wave/messages.h"

@@ -12,7 +12,7 @@
 
 #include "exchange/point_file.h"
 #include "exchange/text_value.h"
-#include "hardening/wave_check.h"
+#include "support/wave_check.h"
 #include "support/collect.h"
 #include "support/temp_dir.h"
 #include "wave/emission.h"

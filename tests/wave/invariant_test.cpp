@@ -4,42 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <map>
 #include <string>
 
 #include "support/collect.h"
+#include "support/wave_check.h"
 #include "wave/emission.h"
 
 namespace quevra {
 namespace {
 
-const double kPi = 4.0 * std::atan(1.0);
-
 struct XY {
   double x, y;
 };
-
-XY At(const ArcRecord& a, double degrees) {
-  const double t = degrees * kPi / 180.0;
-  return {a.centreX + a.radius * std::cos(t), a.centreY + a.radius * std::sin(t)};
-}
-
-double Distance(XY p, XY q) { return std::hypot(p.x - q.x, p.y - q.y); }
-
-// Where the line touches the arc: at one of its two ends, and perpendicular to
-// the radius there. Returns the failure, or "" when it holds.
-std::string CheckJoint(const ArcRecord& a, XY p, XY other, double tolerance) {
-  const XY s = At(a, a.startAngle), e = At(a, a.endAngle);
-  if (Distance(p, s) > tolerance && Distance(p, e) > tolerance)
-    return "line end is at no end of the arc";
-  const double lx = other.x - p.x, ly = other.y - p.y;
-  const double len = std::hypot(lx, ly);
-  if (len == 0.0) return "";
-  const double cosine = ((p.x - a.centreX) * lx + (p.y - a.centreY) * ly) / (a.radius * len);
-  if (std::fabs(cosine) > 1e-9) return "line is not tangent: cos = " + std::to_string(cosine);
-  return "";
-}
 
 TEST(WaveInvariants, HoldForGeneratedInputs) {
   const XY directions[] = {{1, 0},  {0, 1},     {-1, 0},     {0, -1},
@@ -72,23 +49,10 @@ TEST(WaveInvariants, HoldForGeneratedInputs) {
                                           " dir (" + std::to_string(d.x) + "," + std::to_string(d.y) +
                                           ")" + (uniform ? " uniform" : "");
                 ASSERT_EQ(double(rec.size()), RecordCount(N, r, wave.width)) << where;
-                const double tolerance = test::kMm * (1.0 + distance + 200.0);
-                for (std::size_t i = 0; i < rec.size(); ++i) {
-                  // arcs and lines alternate, starting with an arc
-                  ASSERT_EQ(std::holds_alternative<ArcRecord>(rec[i]), i % 2 == 0) << where << " record " << i;
-                  if (const auto* a = std::get_if<ArcRecord>(&rec[i])) {
-                    ASSERT_EQ(a->radius, r) << where;
-                    for (double angle : {a->startAngle, a->endAngle})
-                      ASSERT_TRUE(angle >= 0.0 && angle < 360.0) << where << " record " << i << " angle " << angle;
-                    continue;
-                  }
-                  const auto& l = std::get<LineRecord>(rec[i]);
-                  ASSERT_LT(i + 1, rec.size()) << where << ": the wave ends with a line";
-                  const auto& before = std::get<ArcRecord>(rec[i - 1]);
-                  const auto& after = std::get<ArcRecord>(rec[i + 1]);
-                  const XY p1{l.x1, l.y1}, p2{l.x2, l.y2};
-                  EXPECT_EQ(CheckJoint(before, p1, p2, tolerance), "") << where << " record " << i;
-                  EXPECT_EQ(CheckJoint(after, p2, p1, tolerance), "") << where << " record " << i;
+                // Tangency to a fixed 1e-9 in the cosine: stricter than the
+                // general bound, which allows for far-off and tiny waves.
+                if (!rec.empty()) {
+                  EXPECT_EQ(test::CheckWaveRecords(rec, r, 1e-9), "") << where;
                 }
               }
   // the generator must reach every case it is meant to cover

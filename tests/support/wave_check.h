@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -33,7 +34,11 @@ inline double PositionTolerance(double magnitude) {
   return 1e-9 + 16.0 * std::numeric_limits<double>::epsilon() * magnitude;
 }
 
-inline std::string CheckWaveRecords(const std::vector<Record>& records, double radius) {
+// `cosineBound`: the largest |cos| allowed between a line and the radius at
+// its joint; by default what the position tolerance permits, which grows for
+// short lines and small radii. A fixed bound is stricter on ordinary waves.
+inline std::string CheckWaveRecords(const std::vector<Record>& records, double radius,
+                                    std::optional<double> cosineBound = std::nullopt) {
   if (records.empty()) return "no records";
   double magnitude = std::fabs(radius);
   for (const Record& r : records) {
@@ -61,9 +66,10 @@ inline std::string CheckWaveRecords(const std::vector<Record>& records, double r
       return "line end is at no end of the arc";
     const double lx = other.x - p.x, ly = other.y - p.y;
     const double length = std::hypot(lx, ly);
-    if (length <= tolerance) return "";
+    if (length == 0.0) return "";
     const double cosine = ((p.x - a.centreX) * lx + (p.y - a.centreY) * ly) / (a.radius * length);
-    if (std::fabs(cosine) > 1e-9 + 2.0 * tolerance / a.radius + 2.0 * tolerance / length)
+    const double bound = cosineBound ? *cosineBound : 1e-9 + 2.0 * tolerance / a.radius + 2.0 * tolerance / length;
+    if (std::fabs(cosine) > bound)
       return "line is not tangent: cos " + std::to_string(cosine);
     return "";
   };
