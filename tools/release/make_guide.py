@@ -9,9 +9,10 @@ The source is a small, strict subset of Markdown, enough for a guide:
 headings (#, ##, ### with an optional {#id}), paragraphs, "- " and "1. "
 lists (continuation lines indented), tables, ``` code blocks, a picture on a
 line of its own (![caption](file.png)), and inline `code`, **bold** and
-[text](#id) links. Anything else is an error rather than a guess, and the
-output depends on nothing but the source and the pictures: the same bytes
-from every run.
+[text](#id) links. Other lines are paragraph text; a malformed table, list or
+code block, a picture without its caption or a missing picture, and a link to
+a heading that does not exist are errors. The output depends on nothing but
+the source and the pictures: the same bytes from every run.
 """
 import argparse
 import base64
@@ -164,8 +165,9 @@ def convert(source, folder, version):
                 raise GuideError(f"{where}: table rows of different lengths")
             # A first column of short names (items, options, codes) stays on one line.
             keys = all(len(r[0]) <= 12 for r in rows[2:])
-            out = ['<table class="keys">' if keys else "<table>", "<thead><tr>" + "".join(f"<th>{inline(c)}</th>" for c in rows[0]) +
-                   "</tr></thead>", "<tbody>"]
+            header = "".join(f"<th>{inline(c)}</th>" for c in rows[0])
+            out = ['<table class="keys">' if keys else "<table>", f"<thead><tr>{header}</tr></thead>",
+                   "<tbody>"]
             out += ["<tr>" + "".join(f"<td>{inline(c)}</td>" for c in r) + "</tr>" for r in rows[2:]]
             out += ["</tbody>", "</table>"]
             body.append("\n".join(out))
