@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "quevra_version.h"
 #include "wave/run_execute.h"
 
 namespace {
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
     else if (arg == "--uniform") {
       check1 = 1;
       continue;
+    } else if (arg == "--version") {
+      std::puts("quevra-run " QUEVRA_VERSION);
+      return 0;
     }
     if (target == nullptr || i + 1 >= argc) {
       std::fputs(kUsage, stderr);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "exchange/point_file.h"
+#include "quevra_version.h"
 #include "tools/preview/svg_writer.h"
 #include "tools/preview/temp_records.h"
 
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
     std::string* target = nullptr;
     if (arg == "--points") target = &points;
     else if (arg == "-o") target = &output;
+    else if (arg == "--version") {
+      std::puts("quevra-preview " QUEVRA_VERSION);
+      return kDrawn;
+    }
     if (target != nullptr) {
       if (i + 1 >= argc) {
         std::fputs(kUsage, stderr);

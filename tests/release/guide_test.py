@@ -1,0 +1,129 @@
+"""The user guide as the package holds it: made from docs/ by
+tools/release/make_guide.py, one file that needs nothing beside it, showing the
+pictures docs/ holds now, and telling the user about every message, every exit
+status and every option the program has (read from the sources, so a new one
+cannot go unexplained).
+
+Usage: guide_test.py SOURCE_DIR WORK_DIR"""
+import base64
+import html.parser
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import unittest
+
+ROOT = pathlib.Path(sys.argv[1])
+WORK = pathlib.Path(sys.argv[2]) / "guide"
+SOURCE = ROOT / "docs" / "使い方.md"
+MAKE_GUIDE = ROOT / "tools" / "release" / "make_guide.py"
+
+
+class Page(html.parser.HTMLParser):
+    """Tags with their attributes, ids, and per ## section its text and the
+    cells of its table rows."""
+
+    def __init__(self):
+        super().__init__()
+        self.tags, self.ids, self.sections, self.rows = [], set(), {}, {}
+        self._section = None
+        self._cell = None
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        self.tags.append((tag, attrs))
+        if "id" in attrs:
+            self.ids.add(attrs["id"])
+        if tag == "h2":
+            self._section = attrs.get("id")
+            self.sections[self._section] = ""
+            self.rows[self._section] = []
+        elif tag == "tr" and self._section:
+            self.rows[self._section].append([])
+        elif tag == "td" and self._section:
+            self.rows[self._section][-1].append("")
+            self._cell = self.rows[self._section][-1]
+
+    def handle_endtag(self, tag):
+        if tag == "td":
+            self._cell = None
+
+    def handle_data(self, data):
+        if self._section is not None:
+            self.sections[self._section] += data
+        if self._cell is not None:
+            self._cell[-1] += data
+
+
+def make_guide(source, output):
+    subprocess.run([sys.executable, MAKE_GUIDE, source, output, "--version", "9.8.7"], check=True,
+                   timeout=60)
+    page = Page()
+    page.feed(output.read_text(encoding="utf-8"))
+    return page
+
+
+class Guide(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        shutil.rmtree(WORK, ignore_errors=True)
+        WORK.mkdir(parents=True)
+        cls.output = WORK / "使い方.html"
+        cls.page = make_guide(SOURCE, cls.output)
+
+    def test_needs_nothing_beside_it(self):
+        for tag, attrs in self.page.tags:
+            with self.subTest(tag=tag, attrs={k: v[:40] for k, v in attrs.items() if v}):
+                self.assertNotIn(tag, {"script", "link", "iframe", "object", "embed", "base"})
+                if "src" in attrs:
+                    self.assertTrue(attrs["src"].startswith("data:image/"))
+                if "href" in attrs:
+                    self.assertTrue(attrs["href"].startswith("#"))
+                    self.assertIn(attrs["href"][1:], self.page.ids)
+        self.assertNotRegex(self.output.read_text(encoding="utf-8"), r"url\(|@import")
+
+    def test_shows_the_pictures_docs_holds_now(self):
+        # A copy of docs/ with one picture replaced: the guide must show the new one.
+        docs = WORK / "docs"
+        shutil.copytree(ROOT / "docs", docs)
+        named = re.findall(r"^!\[[^\]]+\]\(([^)]+)\)$", SOURCE.read_text(encoding="utf-8"), re.M)
+        self.assertIn("dialog-96.png", named)
+        (docs / "dialog-96.png").write_bytes((ROOT / "docs" / "dialog-192.png").read_bytes())
+        page = make_guide(docs / SOURCE.name, WORK / "refreshed.html")
+        shown = [base64.b64decode(attrs["src"].split(",", 1)[1])
+                 for tag, attrs in page.tags if tag == "img"]
+        self.assertEqual(shown, [(docs / name).read_bytes() for name in named])
+
+    def test_explains_every_message(self):
+        header = (ROOT / "wave" / "messages.h").read_text(encoding="utf-8")
+        # Every text constant in UTF-8 (the code page 932 copy is escaped bytes).
+        messages = re.findall(r'=\s*"([^"\\]+)"', header)
+        self.assertGreaterEqual(len(messages), 10)
+        for message in messages:
+            with self.subTest(message=message):
+                self.assertIn(message, self.page.sections["messages"])
+
+    def test_lists_every_exit_status(self):
+        header = (ROOT / "wave" / "run_execute.h").read_text(encoding="utf-8")
+        statuses = {int(v) for v in re.findall(r"\bkExit\w+ = (\d+)", header)}
+        listed = [int(row[0]) for row in self.page.rows["exit"] if row]
+        self.assertEqual(sorted(listed), sorted(statuses))
+
+    def test_documents_every_option_of_quevra_run(self):
+        code = (ROOT / "tools" / "quevra_run.cpp").read_text(encoding="utf-8")
+        options = set(re.findall(r'"(--[a-z-]+)"', code))
+        self.assertIn("--version", options)
+        for option in options:
+            with self.subTest(option=option):
+                self.assertIn(option, self.page.sections["batch"])
+
+    def test_the_same_bytes_every_time(self):
+        again = WORK / "again.html"
+        make_guide(SOURCE, again)
+        self.assertEqual(again.read_bytes(), self.output.read_bytes())
+        self.assertIn("バージョン 9.8.7", self.output.read_text(encoding="utf-8"))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
