@@ -4,6 +4,7 @@
 
 #include "dialog/parameter_form.h"
 #include "exchange/text_value.h"
+#include "wave/messages.h"
 #include "wave/run_execute.h"
 
 namespace quevra {
@@ -48,6 +49,19 @@ void OnTextChange(DialogControls& controls, Field field) {
   controls.SetText(field, DefaultText(field));
   // Selected, so that the next digit typed replaces the default.
   controls.SelectAll(field);
+}
+
+std::optional<Field> FieldOfMessage(std::string_view message, bool text3Enabled) {
+  const Field width = text3Enabled ? Field::Text3 : Field::Text2;
+  if (message == messages::kHeightNegative) return Field::Text1;
+  if (message == messages::kRadiusNegative || message == messages::kRadiusOverHalfHeight ||
+      message == messages::kRadiusOverWidth)
+    return Field::Text2;
+  // Too long a wave asks for a larger width first.
+  if (message == messages::kWidthNegative || message == messages::kTurnsTooClose ||
+      message == messages::kWaveTooLong)
+    return width;
+  return std::nullopt;
 }
 
 }  // namespace quevra

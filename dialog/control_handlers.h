@@ -5,6 +5,7 @@
 // they run and are tested without a window. They keep no state of their own:
 // whatever they need they read from the controls.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,5 +42,12 @@ void OnCheck1Click(DialogControls& controls);    // uniform spacing: Text3 disab
 void OnCheck2Click(DialogControls& controls);    // tatami preset, or the defaults when unticked
 void OnCommand2Click(DialogControls& controls);  // Cancel: ends without writing anything
 void OnTextChange(DialogControls& controls, Field field);  // the field guard
+
+// The field a run's message is about, to take the focus with its text selected
+// once the box is closed: the one the user has to correct. None for the
+// messages about the files and for the one no single field explains.
+// `text3Enabled`: a disabled Text3 cannot take the focus, and the radius is
+// then what the user can change instead.
+std::optional<Field> FieldOfMessage(std::string_view message, bool text3Enabled);
 
 }  // namespace quevra

@@ -50,6 +50,20 @@ PixelBox ToPixels(const TwipBox& box, int dpi) {
           TwipsToPixels(box.right(), dpi), TwipsToPixels(box.bottom(), dpi)};
 }
 
+namespace {
+constexpr int kBaseDpi = 96;  // the DPI at which a pen is one pixel wide
+}  // namespace
+
+int PenWidth(int dpi) { return std::max(1, RoundedQuotient(dpi, kBaseDpi)); }
+
+std::array<int, 4> DashDotPattern(int dpi) {
+  constexpr std::array<int, 4> kAtBase{9, 6, 3, 6};
+  std::array<int, 4> pattern{};
+  for (std::size_t i = 0; i < pattern.size(); ++i)
+    pattern[i] = std::max(1, RoundedQuotient(std::int64_t{kAtBase[i]} * dpi, kBaseDpi));
+  return pattern;
+}
+
 PixelBox CircleToPixels(const TwipBox& box, int dpi) {
   // In half twips, so that an odd difference of the sides centres exactly.
   const int diameter = std::min(box.width, box.height);

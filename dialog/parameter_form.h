@@ -173,6 +173,14 @@ int TwipsToPixels(int twips, int dpi);
 // in pixels at every DPI.
 PixelBox ToPixels(const TwipBox& box, int dpi);
 
+// Lines and outlines are one pixel wide at 96 DPI and grow with the DPI, to the
+// nearest pixel (2 at 192), so the diagram keeps its weight beside the text.
+int PenWidth(int dpi);
+
+// The dash-dot lines' pattern in pixels at `dpi`: dash, gap, dot, gap, 9, 6, 3
+// and 6 at 96 DPI, scaled with the DPI as the pens are.
+std::array<int, 4> DashDotPattern(int dpi);
+
 // The circle drawn for a circle or marker element: its diameter is the smaller
 // side of the box, and it is centred in the box (to half a twip).
 PixelBox CircleToPixels(const TwipBox& box, int dpi);

@@ -1,5 +1,6 @@
 #include "dialog/win32/diagram.h"
 
+#include <array>
 #include <ranges>
 
 #include "dialog/parameter_form.h"
@@ -30,10 +31,20 @@ void PaintDiagram(HDC dc, UINT dpiValue) {
   const int dpi = static_cast<int>(dpiValue);
   const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
-  // Width 1 keeps the pens cosmetic: one device pixel at every DPI, and the
-  // only width at which GDI draws the dash-dot style.
-  const GdiObject solid(CreatePen(PS_SOLID, 1, ink));
-  const GdiObject dashDot(CreatePen(PS_DASHDOT, 1, ink));
+  const int width = form::PenWidth(dpi);
+  const GdiObject solid(CreatePen(PS_SOLID, width, ink));
+  // GDI's own dash styles are fixed in pixels and drawn solid when wider than
+  // one: a pattern of our own scales with the pen. Geometric, because only a
+  // geometric pen's pattern is in pixels (a cosmetic one's is in the device's
+  // style units); flat ends keep each dash as long as the pattern says.
+  const std::array<int, 4> pattern = form::DashDotPattern(dpi);
+  const std::array<DWORD, 4> styles{static_cast<DWORD>(pattern[0]), static_cast<DWORD>(pattern[1]),
+                                    static_cast<DWORD>(pattern[2]), static_cast<DWORD>(pattern[3])};
+  const LOGBRUSH inkBrush{BS_SOLID, ink, 0};
+  const GdiObject dashDot(ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT,
+                                       static_cast<DWORD>(width), &inkBrush,
+                                       static_cast<DWORD>(styles.size()), styles.data()));
+  // A mask's border is its edge, not a line: it stays one pixel.
   const GdiObject maskPen(CreatePen(PS_SOLID, 1, face));
   const GdiObject blue(CreateSolidBrush(RGB(0, 0, 255)));
   const GdiObject red(CreateSolidBrush(RGB(255, 0, 0)));

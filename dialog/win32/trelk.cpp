@@ -1,14 +1,19 @@
 #include "dialog/win32/trelk.h"
 
+#include <imm.h>
 #include <uxtheme.h>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <span>
 
 #include "dialog/parameter_form.h"
 #include "dialog/win32/diagram.h"
 #include "dialog/win32/dpi.h"
+#include "dialog/win32/field_font.h"
 #include "dialog/win32/text_convert.h"
 #include "wave/run_execute.h"
 
@@ -51,7 +56,7 @@ ControlClass ClassOf(form::ControlKind kind) {
   return {L"STATIC", 0, 0};
 }
 
-HFONT CreateDesignFont(const form::FontDesign& design, UINT dpi) {
+LOGFONTW DesignFont(const form::FontDesign& design, UINT dpi) {
   LOGFONTW font{};
   font.lfHeight = -MulDiv(design.points, static_cast<int>(dpi), 72);
   font.lfWeight = design.bold ? FW_BOLD : FW_NORMAL;
@@ -64,7 +69,7 @@ HFONT CreateDesignFont(const form::FontDesign& design, UINT dpi) {
   font.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
   const std::wstring face = Widen(design.face);
   std::copy_n(face.begin(), std::min<std::size_t>(face.size(), LF_FACESIZE - 1), font.lfFaceName);
-  return CreateFontIndirectW(&font);
+  return font;
 }
 
 // The width of a control's text in `font`, in pixels.
@@ -175,26 +180,28 @@ LRESULT Trelk::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void Trelk::OnCreate() {
   dpi_ = WindowDpi(hwnd_);
-  CreateFonts();
   // Created in z-order from the front, which is also the order Tab follows.
   for (const form::ControlRow& row : form::CreationOrder()) {
     const ControlClass cls = ClassOf(row.kind);
     const HWND control = CreateWindowExW(
         cls.exStyle, cls.className, Widen(row.caption).c_str(), kChildStyle | cls.style, 0, 0, 0,
         0, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), instance_, nullptr);
-    const HFONT font =
-        row.kind == form::ControlKind::TextField ? fieldFont_.get() : dialogFont_.get();
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     // A theme draws a group box's caption in its own colour (blue in some);
     // unthemed, the frame's caption is in the window-text colour.
     if (row.kind == form::ControlKind::GroupFrame) SetWindowTheme(control, L"", L"");
-    // Limits typing and pasting alike.
-    if (row.maxLength > 0)
+    if (row.kind == form::ControlKind::TextField) {
+      // Limits typing and pasting alike.
       SendMessageW(control, EM_SETLIMITTEXT, static_cast<WPARAM>(row.maxLength), 0);
+      // Numbers only: without an input context the IME stays out, and the
+      // keyboard gives ASCII digits whatever state the IME is in.
+      ImmAssociateContextEx(control, nullptr, 0);
+    }
   }
-  LayOut();
+  LayOutAtDpi();
   SizeWindow(nullptr);
+  // The first digit typed replaces the default, as after Tab.
   focus_ = Control(ids::kText1);
+  SelectAll(Field::Text1);
 }
 
 void Trelk::OnCommand(int id, int code) {
@@ -236,8 +243,7 @@ void Trelk::OnActivate(bool active) {
 
 void Trelk::OnDpiChanged(UINT dpi, const RECT& suggested) {
   dpi_ = dpi;
-  CreateFonts();
-  LayOut();
+  LayOutAtDpi();
   // The suggested place keeps the window on the monitor it moved to; the size
   // comes from the client area, so it is exact whatever the frame does.
   const POINT topLeft{suggested.left, suggested.top};
@@ -258,34 +264,52 @@ void Trelk::Execute() {
   const std::string radius = GetText(Field::Text2);
   const std::string width = GetText(Field::Text3);
   const RunInput input{height, radius, width, GetCheck(Option::Check1)};
-  std::wstring message;
+  std::string message;
   try {
     const RunOutcome outcome = RunExecute(input, std::filesystem::path(L"."));
     if (outcome.action == RunOutcome::Action::EndProcess) {
       EndProcess(outcome.exitStatus);
       return;
     }
-    message = Widen(outcome.message);
+    message = outcome.message;
   } catch (const std::exception& e) {
     // Nothing may unwind through the window procedure: say what happened and
     // stay open, as for the run's own messages.
-    message = Widen(e.what());
+    message = e.what();
   }
-  MessageBoxW(hwnd_, message.c_str(), kMessageTitle, MB_OK | MB_ICONEXCLAMATION);
+  MessageBoxW(hwnd_, Widen(message).c_str(), kMessageTitle, MB_OK | MB_ICONEXCLAMATION);
+  // To the field the message is about, selected for the corrected value. The
+  // activation that follows the box gives the focus to focus_, whether it
+  // comes before MessageBoxW returns or after.
+  const std::optional<Field> field =
+      FieldOfMessage(message, IsWindowEnabled(Control(ids::kText3)) != FALSE);
+  if (!field) return;
+  focus_ = Control(static_cast<int>(*field));
+  SetFocus(focus_);
+  SelectAll(*field);
 }
 
-void Trelk::CreateFonts() {
-  Font field(CreateDesignFont(form::kFieldFont, dpi_));
-  Font dialog(CreateDesignFont(form::kDialogFont, dpi_));
+void Trelk::LayOutAtDpi() {
+  const LOGFONTW dialogDesign = DesignFont(form::kDialogFont, dpi_);
+  Font dialog(CreateFontIndirectW(&dialogDesign));
   // The controls take the new fonts before the old ones are deleted.
+  std::array<HWND, 3> fields{};
+  std::size_t fieldCount = 0;
+  int digits = 0;
   for (const form::ControlRow& row : form::kControls) {
     const HWND control = Control(row.id);
-    if (control == nullptr) continue;  // not created yet
-    const HFONT font = row.kind == form::ControlKind::TextField ? field.get() : dialog.get();
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (row.kind == form::ControlKind::TextField) {
+      fields.at(fieldCount++) = control;
+      digits = std::max(digits, row.maxLength);
+    } else {
+      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(dialog.get()), TRUE);
+    }
   }
-  fieldFont_ = std::move(field);
   dialogFont_ = std::move(dialog);
+  LayOut();
+  // Fitted to the fields' boxes, so after the layout.
+  fieldFont_ = Font(FitFieldFont(std::span(fields.data(), fieldCount),
+                                 DesignFont(form::kFieldFont, dpi_), digits));
 }
 
 void Trelk::LayOut() {

@@ -46,7 +46,7 @@ private:
   void Execute();
 
   // Fonts, positions and the window's size for dpi_.
-  void CreateFonts();
+  void LayOutAtDpi();  // the fonts, then LayOut, then the fields' font fitted to them
   void LayOut();
   void SizeWindow(const POINT* topLeft);
   static SIZE WindowSizeAt(UINT dpi);  // the outer size for the client area at dpi

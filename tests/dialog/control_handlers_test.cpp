@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "exchange/text_value.h"
+#include "wave/messages.h"
 #include "wave/run_execute.h"
 
 namespace quevra {
@@ -361,6 +363,39 @@ TEST(ControlHandlers, CancelEndsWithoutOutputAndChangesNothing) {
   OnCommand2Click(dialog);
   EXPECT_EQ(dialog.log, std::vector<std::string>{"EndProcess " + std::to_string(kExitNothingWritten)});
   EXPECT_EQ(dialog.exitStatus, kExitNothingWritten);
+}
+
+// --- the field a message sends the focus to
+
+struct MessageFocusCase {
+  std::string_view message;
+  std::optional<Field> withText3;     // Text3 enabled
+  std::optional<Field> withoutText3;  // Text3 disabled by uniform spacing
+};
+
+TEST(ControlHandlers, MessageSendsTheFocusToTheFieldToCorrect) {
+  using enum Field;
+  const std::optional<Field> none;
+  const MessageFocusCase cases[] = {
+      {messages::kHeightNegative, Text1, Text1},
+      {messages::kRadiusNegative, Text2, Text2},
+      {messages::kRadiusOverHalfHeight, Text2, Text2},
+      {messages::kRadiusOverWidth, Text2, Text2},
+      {messages::kWidthNegative, Text3, Text2},
+      {messages::kTurnsTooClose, Text3, Text2},
+      {messages::kWaveTooLong, Text3, Text2},
+      {messages::kCannotDraw, none, none},
+      {messages::kPointFileUnreadable, none, none},
+      {messages::kPointsMissing, none, none},
+      {messages::kOutputUnwritable, none, none},
+      {"bad_alloc", none, none},  // what a failure of the run itself shows
+  };
+  for (const MessageFocusCase& c : cases) {
+    // A copy: the message is recognised by its text, wherever it is stored.
+    const std::string text(c.message);
+    EXPECT_EQ(FieldOfMessage(text, true), c.withText3) << text;
+    EXPECT_EQ(FieldOfMessage(text, false), c.withoutText3) << text;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 //   launch DESKTOP EXE     start EXE in DESKTOP, wait, exit with its status
 //   wait-window MS         wait for the dialog; print its process and geometry
 //   wait-gone MS           wait until the dialog is gone
-//   state                  every control's text, style and check state, the
+//   state                  every control's text, style and check state (a
+//                          field's selection and first visible character), the
 //                          focused control and an open message box
 //   click ID               BM_CLICK on a control of the dialog
 //   box-ok                 click OK in the open message box
@@ -244,6 +245,18 @@ int PrintState(HWND dialog) {
     out += ",\"readonly\":" + Json((style & ES_READONLY) != 0 && _wcsicmp(cls.c_str(), L"Edit") == 0);
     out += ",\"style\":" + std::to_string(style);
     out += ",\"check\":" + std::to_string(static_cast<int>(check));
+    if (_wcsicmp(cls.c_str(), L"Edit") == 0) {
+      // The selection comes back in the result itself, so it crosses processes;
+      // a single-line edit names its first visible character as its first
+      // visible line.
+      DWORD_PTR sel = 0;
+      DWORD_PTR firstVisible = 0;
+      SendMessageTimeoutW(control, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &sel);
+      SendMessageTimeoutW(control, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
+                          &firstVisible);
+      out += ",\"sel\":[" + std::to_string(LOWORD(sel)) + "," + std::to_string(HIWORD(sel)) + "]";
+      out += ",\"first_visible\":" + std::to_string(static_cast<int>(firstVisible));
+    }
     out += ",\"rect\":" + Json(rect) + "}";
   }
   out += "},\"box\":";

@@ -6,12 +6,19 @@
 #include "dialog/win32/trelk.h"
 
 #include <gtest/gtest.h>
+#include <imm.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "dialog/parameter_form.h"
+#include "dialog/win32/diagram.h"
+#include "dialog/win32/field_font.h"
+#include "dialog/win32/text_convert.h"
 #include "wave/run_execute.h"
 
 namespace quevra::win32 {
@@ -28,6 +35,37 @@ RECT ClientRectOf(HWND control, HWND parent) {
   GetWindowRect(control, &rect);
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
   return rect;
+}
+
+void SendDpiChange(HWND window, int dpi) {
+  RECT suggested{40, 30, 40 + 900, 30 + 700};
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+
+// Measured here, apart from the dialog's own reckoning: the widest of all the
+// texts 000 to 999 in the font the field has, and the caret beside it.
+int WidestThreeDigitsAndCaret(HWND field) {
+  const HDC dc = GetDC(field);
+  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(field, WM_GETFONT, 0, 0)));
+  int widest = 0;
+  for (int n = 0; n < 1000; ++n) {
+    wchar_t text[4];
+    std::swprintf(text, 4, L"%03d", n);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text, 3, &extent);
+    widest = std::max(widest, static_cast<int>(extent.cx));
+  }
+  SelectObject(dc, old);
+  ReleaseDC(field, dc);
+  DWORD caret = 0;
+  if (!SystemParametersInfoW(SPI_GETCARETWIDTH, 0, &caret, 0) || caret == 0) caret = 1;
+  return widest + static_cast<int>(caret);
+}
+
+int FormatWidth(HWND field) {
+  RECT rect{};
+  SendMessageW(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rect));
+  return rect.right - rect.left;
 }
 
 class TrelkWindow : public ::testing::Test {
@@ -60,7 +98,10 @@ protected:
     const auto font = reinterpret_cast<HFONT>(SendMessageW(Item(ids::kText1), WM_GETFONT, 0, 0));
     LOGFONTW logfont{};
     GetObjectW(font, sizeof logfont, &logfont);
-    EXPECT_EQ(logfont.lfHeight, -MulDiv(9, dpi, 72)) << dpi;
+    // The design size, or a smaller one where the digits would not fit.
+    EXPECT_LT(logfont.lfHeight, 0) << dpi;
+    EXPECT_GE(logfont.lfHeight, -MulDiv(9, dpi, 72)) << dpi;
+    EXPECT_EQ(std::wstring(logfont.lfFaceName), Widen(form::kFieldFont.face));
     EXPECT_EQ(logfont.lfWeight, FW_BOLD);
     EXPECT_EQ(logfont.lfCharSet, SHIFTJIS_CHARSET);
   }
@@ -78,8 +119,7 @@ TEST_F(TrelkWindow, OpensAtTheFormsLayout) {
 
 TEST_F(TrelkWindow, FollowsADpiChange) {
   for (int dpi : {192, 144, 120, 96}) {
-    RECT suggested{40, 30, 40 + 900, 30 + 700};
-    SendMessageW(window_, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    SendDpiChange(window_, dpi);
     ExpectLayoutAt(dpi);
     RECT frame;
     GetWindowRect(window_, &frame);
@@ -104,6 +144,166 @@ TEST_F(TrelkWindow, FieldsAreRightAlignedAndTakeThreeCharacters) {
   EXPECT_EQ(TextOf(Item(ids::kText1)), L"100");
   EXPECT_EQ(TextOf(Item(ids::kText2)), L"20");
   EXPECT_EQ(TextOf(Item(ids::kText3)), L"30");
+}
+
+// The box keeps the form's size; the text must fit in it, with the font the
+// font mapper really gave (under Wine a substitute face).
+TEST_F(TrelkWindow, FieldsHoldThreeDigitsAndTheCaretAtEveryDpi) {
+  for (int dpi : {96, 120, 144, 192}) {
+    SendDpiChange(window_, dpi);
+    for (int id : {ids::kText1, ids::kText2, ids::kText3}) {
+      const HWND field = Item(id);
+      EXPECT_GE(FormatWidth(field), WidestThreeDigitsAndCaret(field)) << id << " at " << dpi;
+      EXPECT_EQ(SendMessageW(field, EM_GETMARGINS, 0, 0), 0) << id << " at " << dpi;
+    }
+  }
+}
+
+// Where the face is too wide even without margins, a smaller size of it, the
+// largest that fits.
+TEST(FieldFont, ShrinksToTheLargestSizeThatFits) {
+  const HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"888", WS_POPUP | ES_RIGHT | ES_AUTOHSCROLL,
+                                    0, 0, 22, 20, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (edit == nullptr) GTEST_SKIP() << "no window system";
+  LOGFONTW design{};
+  design.lfHeight = -12;
+  design.lfWeight = FW_BOLD;
+  design.lfCharSet = SHIFTJIS_CHARSET;
+  const std::wstring face = Widen(form::kFieldFont.face);
+  std::copy(face.begin(), face.end(), design.lfFaceName);
+  const std::array<HWND, 1> fields{edit};
+  const HFONT fitted = FitFieldFont(fields, design, 3);
+  LOGFONTW got{};
+  GetObjectW(fitted, sizeof got, &got);
+  EXPECT_GT(got.lfHeight, design.lfHeight) << "12 px is too wide for this box";
+  EXPECT_EQ(got.lfWeight, FW_BOLD);
+  EXPECT_EQ(std::wstring(got.lfFaceName), std::wstring(design.lfFaceName));
+  EXPECT_GE(FormatWidth(edit), WidestThreeDigitsAndCaret(edit));
+  // One pixel more does not fit.
+  LOGFONTW larger = got;
+  larger.lfHeight -= 1;
+  const HFONT next = CreateFontIndirectW(&larger);
+  SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(next), FALSE);
+  SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+  EXPECT_LT(FormatWidth(edit), WidestThreeDigitsAndCaret(edit)) << -larger.lfHeight << " px";
+  DestroyWindow(edit);
+  DeleteObject(next);
+  DeleteObject(fitted);
+}
+
+// The diagram painted at `dpi` into a bitmap of the client area: which
+// pixels have the window-text colour.
+class PaintedDiagram {
+public:
+  explicit PaintedDiagram(int dpi)
+      : width_(form::TwipsToPixels(form::kClientWidth, dpi)),
+        height_(form::TwipsToPixels(form::kClientHeight, dpi)) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width_, -height_, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    pixels_ = static_cast<const std::uint32_t*>(bits);
+    old_ = SelectObject(dc_, bitmap_);
+    const RECT all{0, 0, width_, height_};
+    FillRect(dc_, &all, GetSysColorBrush(COLOR_BTNFACE));
+    PaintDiagram(dc_, static_cast<UINT>(dpi));
+    GdiFlush();
+    const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+    ink_ = (std::uint32_t{GetRValue(ink)} << 16) | (std::uint32_t{GetGValue(ink)} << 8) | GetBValue(ink);
+  }
+  ~PaintedDiagram() {
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  bool Ink(int x, int y) const { return (pixels_[y * width_ + x] & 0xFFFFFF) == ink_; }
+  // Pixels of ink in row y from x0 to x1 inclusive.
+  int InkInRow(int y, int x0, int x1) const {
+    int n = 0;
+    for (int x = x0; x <= x1; ++x) n += Ink(x, y) ? 1 : 0;
+    return n;
+  }
+  // The lengths of the runs of ink and of gaps down column x, from y0 to y1.
+  std::vector<int> RunsInColumn(int x, int y0, int y1) const {
+    std::vector<int> runs;
+    bool inRun = Ink(x, y0);
+    int length = 0;
+    for (int y = y0; y <= y1; ++y) {
+      if (Ink(x, y) != inRun) {
+        runs.push_back(length);
+        inRun = !inRun;
+        length = 0;
+      }
+      ++length;
+    }
+    runs.push_back(length);
+    return runs;
+  }
+
+private:
+  int width_;
+  int height_;
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  const std::uint32_t* pixels_ = nullptr;
+  std::uint32_t ink_ = 0;
+};
+
+// At 200 % the lines are two pixels wide and the dash-dot pattern twice as
+// long, so the sketch keeps its weight beside the doubled text.
+TEST(Diagram, PensAndDashesScaleWithTheDpi) {
+  const auto px = [](int twips, int dpi) { return form::TwipsToPixels(twips, dpi); };
+  std::vector<int> dashes96;
+  for (int dpi : {96, 192}) {
+    const PaintedDiagram diagram(dpi);
+    const int scale = dpi / 96;
+    // Line5, the solid height dimension at x 480, across a row of its middle.
+    const int x5 = px(480, dpi);
+    EXPECT_EQ(diagram.InkInRow(px(1500, dpi), x5 - 6, x5 + 6), scale) << "Line5 at " << dpi;
+    // Line12, dash-dot at x 2160, between y 840 and the crossing at 1560: the
+    // column where it lies, and its width.
+    const int x12 = px(2160, dpi);
+    const int y0 = px(840, dpi) + 1;
+    const int y1 = px(1560, dpi) - 4 * scale;
+    int column = x12 - 3;
+    int widest = 0;
+    for (int x = x12 - 3; x <= x12 + 3; ++x) {
+      int ink = 0;
+      for (int y = y0; y <= y1; ++y) ink += diagram.Ink(x, y) ? 1 : 0;
+      if (ink > widest) {
+        widest = ink;
+        column = x;
+      }
+    }
+    // A row inside the first dash, clear of Line8's end.
+    EXPECT_EQ(diagram.InkInRow(px(840, dpi) + 4 * scale, x12 - 6, x12 + 6), scale) << "Line12 at " << dpi;
+    std::vector<int> runs = diagram.RunsInColumn(column, y0, y1);
+    ASSERT_GE(runs.size(), 6u) << dpi << ": " << ::testing::PrintToString(runs);
+    runs.erase(runs.begin());  // the ends may be cut
+    runs.pop_back();
+    if (dpi == 96) {
+      dashes96 = runs;
+      EXPECT_EQ(std::vector<int>(runs.begin(), runs.begin() + 4), (std::vector<int>{6, 3, 6, 9}));
+    } else {
+      std::vector<int> doubled;
+      for (int r : dashes96) doubled.push_back(2 * r);
+      EXPECT_EQ(runs, doubled);
+    }
+  }
+}
+
+// The fields take numbers only: no IME composes in them, whatever its state.
+TEST_F(TrelkWindow, FieldsHaveNoImeContext) {
+  for (int id : {ids::kText1, ids::kText2, ids::kText3}) {
+    const HIMC context = ImmGetContext(Item(id));
+    EXPECT_EQ(context, nullptr) << id;
+    if (context != nullptr) {
+      EXPECT_FALSE(ImmGetOpenStatus(context)) << id;
+      ImmReleaseContext(Item(id), context);
+    }
+  }
 }
 
 TEST_F(TrelkWindow, TabWalksTheFormsOrderAndCheck1LiesBeforeFrame1) {
