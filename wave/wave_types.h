@@ -26,7 +26,7 @@ using PlacedTable = Table<5, 7>;
 
 // ElementTable rows. Turn j is centred at local x = R + j W; even turns are
 // upper turns (touching the base line), odd ones lower turns (touching the far
-// line). Every other turn is turn 0 or turn 1 moved by whole double pitches.
+// line). Every other turn is turn 0 or turn 1 moved by a multiple of two pitches.
 enum ElementRow : std::size_t {
   kTurnMinus1 = 0,  // the lower turn that the start line cuts
   kTurn0 = 1,       // the first upper turn
@@ -49,7 +49,7 @@ enum ArcRow : std::size_t {
   kStartCutOffArc = 0,   // turn -1, from the start line to its right tangent point
   kUpperArc = 1,         // every upper turn, right tangent point to left
   kLowerArc = 2,         // every lower turn, left tangent point to right
-  kClosingUpperArc = 3,  // turn 2K after the passes: N + 1 up to the end line (odd N), or N
+  kClosingUpperArc = 3,  // turn 2K after the passes: N + 1 up to the end line for odd N, else N
   kEndCutOffArc = 4,     // for even N turn N + 1, from its left tangent point to the end line
 };
 enum ArcColumn : std::size_t { kStartAngle = 1, kEndAngle = 2 };

@@ -38,7 +38,9 @@ inline double PositionTolerance(double magnitude) {
 }
 
 // The turn from angle `from` counterclockwise to `to`, in [0, 360).
-inline double Counterclockwise(double from, double to) { return std::fmod(to - from + 720.0, 360.0); }
+inline double Counterclockwise(double from, double to) {
+  return std::fmod(to - from + 720.0, 360.0);
+}
 
 // The line from the base point towards the direction point.
 struct BaseLine {
@@ -143,7 +145,9 @@ inline std::string CheckWaveRecords(const std::vector<Record>& records, double r
   if (!(radius > 8.0 * tolerance)) return "";
   const XY along{(base.x2 - base.x1) / length, (base.y2 - base.y1) / length};
   const XY across{-along.y, along.x};  // the wave lies right of the base line
-  const auto distanceAlong = [&](XY p) { return (p.x - base.x1) * along.x + (p.y - base.y1) * along.y; };
+  const auto distanceAlong = [&](XY p) {
+    return (p.x - base.x1) * along.x + (p.y - base.y1) * along.y;
+  };
   // The wave's extent along the base line, from where it begins to where it
   // ends: the arcs' ends, which every line's ends are too.
   double first = std::numeric_limits<double>::infinity(), last = -first;

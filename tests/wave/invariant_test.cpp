@@ -9,8 +9,8 @@
 
 #include <map>
 #include <ostream>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "support/collect.h"
 #include "support/wave_check.h"
@@ -125,7 +125,8 @@ TEST(WaveCheckerTest, CatchesALineThatLeavesWhereTheOneBeforeArrived) {
   const std::vector<Record> records = {
       ArcRecord{0, 0, R, 0, 90},    LineRecord{0, 1, -5, 1}, ArcRecord{-5, 0, R, 90, 180},
       LineRecord{-5, 1, 0, 1},      ArcRecord{0, 0, R, 0, 90}};
-  EXPECT_EQ(test::CheckWaveRecords(records, R), "arc is entered and left at the same end at record 2");
+  EXPECT_EQ(test::CheckWaveRecords(records, R),
+            "arc is entered and left at the same end at record 2");
 }
 
 }  // namespace

@@ -69,11 +69,12 @@ TEST(PlacementTest, TurnsAndMovesTheElement) {
                                   {94.972893848, 95.846886410}},
                             World{kTurn1, {134, 138}, {143.027106152, 120.153113590},
                                   {119.394578770, 151.663150101}}}) {
-    for (const auto& [point, xy] : {std::pair{kCentre, want.centre}, std::pair{kLeftTangent, want.left},
+    for (const auto& [point, xy] : {std::pair{kCentre, want.centre},
+                                    std::pair{kLeftTangent, want.left},
                                     std::pair{kRightTangent, want.right}}) {
       if (want.turn == kTurnMinus1 && point.x == kLeftTangent.x) continue;
-      EXPECT_NEAR(e[want.turn][point.x], xy.x, 5e-9) << "turn row " << want.turn << ", column " << point.x;
-      EXPECT_NEAR(e[want.turn][point.y], xy.y, 5e-9) << "turn row " << want.turn << ", column " << point.y;
+      EXPECT_NEAR(e[want.turn][point.x], xy.x, 5e-9) << "turn row " << want.turn << ", x column " << point.x;
+      EXPECT_NEAR(e[want.turn][point.y], xy.y, 5e-9) << "turn row " << want.turn << ", y column " << point.y;
     }
   }
   // The cells that hold no drawn point are read by nothing but the run's
