@@ -65,7 +65,7 @@ struct Collect : RecordSink {
   }
 };
 
-void CheckWave(const std::string& text, const Wave& wave, double radius) {
+void CheckWave(const std::string& text, const Wave& wave, double radius, const HostPoints& points) {
   Collect planned;
   EmitWave(wave, planned);
   const double expectedRecords = RecordCount(wave.pitchCount, wave.radius, wave.width);
@@ -77,7 +77,10 @@ void CheckWave(const std::string& text, const Wave& wave, double radius) {
   if (text != test::RecordsText(planned.records)) Fail("temp.txt is not the planned wave");
   // No record at all is a wave too: N = -1 with 2R <= W appends nothing.
   if (planned.records.empty()) return;
-  if (const std::string fault = test::CheckWaveRecords(planned.records, radius); !fault.empty()) Fail(fault);
+  const test::BaseLine line{points.base.x, points.base.y, points.direction.x, points.direction.y};
+  if (const std::string fault = test::CheckWaveRecords(planned.records, radius, {.baseLine = line});
+      !fault.empty())
+    Fail(fault);
   // The text as the host reads it.
   if (const std::string fault = test::CheckWaveText(text, radius); !fault.empty()) Fail(fault);
 }
@@ -150,6 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (!wavePossible || !plan.message.empty()) Fail("a wave where the plan has none");
-  CheckWave(text, plan.wave, params.radius);
+  CheckWave(text, plan.wave, params.radius, points.points);
   return 0;
 }

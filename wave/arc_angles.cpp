@@ -10,33 +10,52 @@ bool ComputeArcAngles(const ElementTable& e, double R, double W, double N, doubl
   // A radius of 0 puts every tangent point on its centre: the divisors below
   // are 0 or a rounding remainder, and no wave can be drawn.
   if (R == 0.0) return false;
-  const double aR = std::fabs(std::atan((e[1][2] - e[1][6]) / (e[1][1] - e[1][5])) * 180.0 / pi);
-  const double aL = std::fabs(std::atan((e[1][2] - e[1][4]) / (e[1][1] - e[1][3])) * 180.0 / pi);
+  // Every angle comes from turn 0 and turn -1: a lower turn is an upper one
+  // turned by 180 degrees about the midpoint of their centres.
+  const auto& turn0 = e[kTurn0];
+  const double aR = std::fabs(std::atan((turn0[kCentre.y] - turn0[kRightTangent.y]) /
+                                        (turn0[kCentre.x] - turn0[kRightTangent.x])) *
+                              180.0 / pi);
+  const double aL = std::fabs(std::atan((turn0[kCentre.y] - turn0[kLeftTangent.y]) /
+                                        (turn0[kCentre.x] - turn0[kLeftTangent.x])) *
+                              180.0 / pi);
 
-  if (R + R < W) {  // separate turns
-    a[1][1] = aR;
-    a[1][2] = 180.0 - aL;
+  auto& startCutOff = a[kStartCutOffArc];
+  auto& upper = a[kUpperArc];
+  auto& lower = a[kLowerArc];
+  if (SeparateTurns(R, W)) {
+    upper[kStartAngle] = aR;
+    upper[kEndAngle] = 180.0 - aL;
     tangents.left = aL;
-    a[2][1] = aL + 180.0;
-    a[2][2] = 360.0 - aR;
+    lower[kStartAngle] = aL + 180.0;
+    lower[kEndAngle] = 360.0 - aR;
     tangents.right = aR;
   } else {  // overlapping turns
-    if (e[0][1] == 0.0) return false;
+    // Turn -1's centre, R - W from the start line.
+    const double startOffset = e[kTurnMinus1][kCentre.x];
+    if (startOffset == 0.0) return false;
     // At 2R = W the argument is 0 in exact arithmetic; rounding may push it
     // just below, which must not become NaN.
-    const double chord = std::sqrt(std::max(0.0, R * R - e[0][1] * e[0][1]));
-    a[0][1] = 360.0 - std::fabs(std::atan(chord / e[0][1]) * 180.0 / pi);
-    a[1][1] = 360.0 - aR;
-    a[1][2] = aL + 180.0;
-    a[2][1] = 180.0 - aL;
-    a[2][2] = aR;
-    a[0][2] = a[2][2];
+    const double chord = std::sqrt(std::max(0.0, R * R - startOffset * startOffset));
+    startCutOff[kStartAngle] = 360.0 - std::fabs(std::atan(chord / startOffset) * 180.0 / pi);
+    upper[kStartAngle] = 360.0 - aR;
+    upper[kEndAngle] = aL + 180.0;
+    lower[kStartAngle] = 180.0 - aL;
+    lower[kEndAngle] = aR;
+    startCutOff[kEndAngle] = lower[kEndAngle];
   }
 
-  a[3][1] = IsOdd(N) ? a[0][1] - 180.0 : a[1][1];
-  a[4][2] = 360.0 - a[0][1] + 180.0;
-  a[3][2] = a[1][2];
-  a[4][1] = a[2][1];
+  // For odd N the closing upper turn is turn -1 turned by 180 degrees about the
+  // middle of the wave, for even N a whole upper turn. Separate turns leave the
+  // start cut-off row 0; the two angles derived from it are then never drawn,
+  // since no cut-off turn is.
+  auto& closingUpper = a[kClosingUpperArc];
+  auto& endCutOff = a[kEndCutOffArc];
+  closingUpper[kStartAngle] =
+      IsOdd(N) ? startCutOff[kStartAngle] - 180.0 : upper[kStartAngle];
+  endCutOff[kEndAngle] = 360.0 - startCutOff[kStartAngle] + 180.0;
+  closingUpper[kEndAngle] = upper[kEndAngle];
+  endCutOff[kStartAngle] = lower[kStartAngle];
   return true;
 }
 

@@ -3,16 +3,49 @@
 #include <cmath>
 
 namespace quevra {
+namespace {
+
+// What the wave is made of, from N, R and the final W alone: EmitWave writes
+// by these facts and RecordCount counts by them.
+struct WaveLayout {
+  bool cutOffTurns;  // turn -1 opens the wave, and the end line cuts its last turn
+  bool odd;          // N odd
+  double passCount;  // K; no pass below 1
+
+  // For odd N without cut-off turns the last pass's lower arc ends the wave
+  // on the end line: no line follows it.
+  bool LastPassEndsWithLine() const { return !(odd && !cutOffTurns); }
+  // The closing group: the upper arc of turn 2K, unless the last pass ended
+  // the wave; for even N with cut-off turns, then the line to turn N + 1 and
+  // that turn up to the end line.
+  bool ClosesWithUpperArc() const { return !odd || cutOffTurns; }
+  bool ClosesWithCutOffLowerTurn() const { return !odd && cutOffTurns; }
+};
+
+WaveLayout LayoutOf(double N, double R, double W) {
+  return {CutOffTurnsWritten(R, W), IsOdd(N), PassCount(N)};
+}
+
+struct XY {
+  double x, y;
+};
+
+Record Arc(XY centre, double radius, double start, double end) {
+  return ArcRecord{centre.x, centre.y, radius, start, end};
+}
+Record Line(XY from, XY to) { return LineRecord{from.x, from.y, to.x, to.y}; }
+
+}  // namespace
+
 double PassCount(double pitchCount) { return std::floor(pitchCount / 2.0 + 0.9); }
 
 double RecordCount(double N, double R, double W) {
-  const bool overlap = R + R > W;
-  const bool odd = IsOdd(N);
-  const double K = PassCount(N);
-  double count = overlap ? 2.0 : 0.0;
-  if (K >= 1.0) count += 4.0 * K - (odd && !overlap ? 1.0 : 0.0);
-  if (odd) count += overlap ? 1.0 : 0.0;
-  else count += overlap ? 3.0 : 1.0;
+  const WaveLayout layout = LayoutOf(N, R, W);
+  const double K = layout.passCount;
+  double count = layout.cutOffTurns ? 2.0 : 0.0;
+  if (K >= 1.0) count += 4.0 * K - (layout.LastPassEndsWithLine() ? 0.0 : 1.0);
+  count += (layout.ClosesWithUpperArc() ? 1.0 : 0.0) +
+           (layout.ClosesWithCutOffLowerTurn() ? 2.0 : 0.0);
   return count;
 }
 
@@ -20,56 +53,61 @@ void EmitWave(const Wave& w, RecordSink& sink) {
   const ElementTable& e = w.element;
   const ArcAngleTable& a = w.angles;
   const double R = w.radius;
-  const double N = w.pitchCount;
-  const bool overlap = R + R > w.width;
-  const bool odd = IsOdd(N);
+  const WaveLayout layout = LayoutOf(w.pitchCount, R, w.width);
   const double sx = w.step.stepX;
   const double sy = w.step.stepY;
+  const auto at = [&e](ElementRow turn, PointColumns point) {
+    return XY{e[turn][point.x], e[turn][point.y]};
+  };
+  // Turn 0 moved by an even m pitches is upper turn m, turn 1 lower turn m + 1.
+  const auto moved = [&](ElementRow turn, PointColumns point, double m) {
+    return XY{e[turn][point.x] + m * sx, e[turn][point.y] + m * sy};
+  };
 
   Record group[4];
-  if (overlap) {
-    group[0] = ArcRecord{e[0][1], e[0][2], R, a[0][1], a[0][2]};
-    group[1] = LineRecord{e[0][5], e[0][6], e[1][3], e[1][4]};
-    sink.AppendRecords({group, 2});
-  } else {
-    sink.AppendRecords({});
+  std::size_t count = 0;
+  if (layout.cutOffTurns) {
+    group[count++] = Arc(at(kTurnMinus1, kCentre), R, a[kStartCutOffArc][kStartAngle],
+                         a[kStartCutOffArc][kEndAngle]);
+    group[count++] = Line(at(kTurnMinus1, kRightTangent), at(kTurn0, kLeftTangent));
   }
+  sink.AppendRecords({group, count});
 
-  const double K = PassCount(N);
+  const double K = layout.passCount;
   // A double counter: K is a whole double and may exceed any int.
   for (double k = 1.0; k <= K; k += 1.0) {
     const double m = 2.0 * (k - 1.0);
     const bool first = k == 1.0;
     const bool last = k == K;
-    const double up = first ? ReducedOnce(a[1][2] + w.tangents.left) : a[1][2];
-    const double down = last && odd ? ReducedOnce(a[2][2] + w.tangents.right) : a[2][2];
-    group[0] = ArcRecord{e[1][1] + m * sx, e[1][2] + m * sy, R, a[1][1], up};
-    group[1] = LineRecord{e[1][5] + m * sx, e[1][6] + m * sy, e[2][3] + m * sx, e[2][4] + m * sy};
-    group[2] = ArcRecord{e[2][1] + m * sx, e[2][2] + m * sy, R, a[2][1], down};
-    int count = 3;
-    if (!(last && odd && !overlap)) {
-      const double next = 2.0 * k;
-      group[3] = LineRecord{e[2][5] + m * sx, e[2][6] + m * sy, e[1][3] + next * sx,
-                            e[1][4] + next * sy};
-      count = 4;
-    }
-    sink.AppendRecords({group, static_cast<std::size_t>(count)});
+    // Separate turns only (the tangent angles are 0 otherwise): the first upper
+    // arc runs on to the start line, and for odd N the last lower arc to the
+    // end line.
+    const double upperEnd = first ? ReducedOnce(a[kUpperArc][kEndAngle] + w.tangents.left)
+                                  : a[kUpperArc][kEndAngle];
+    const double lowerEnd = last && layout.odd
+                                ? ReducedOnce(a[kLowerArc][kEndAngle] + w.tangents.right)
+                                : a[kLowerArc][kEndAngle];
+    count = 0;
+    group[count++] = Arc(moved(kTurn0, kCentre, m), R, a[kUpperArc][kStartAngle], upperEnd);
+    group[count++] = Line(moved(kTurn0, kRightTangent, m), moved(kTurn1, kLeftTangent, m));
+    group[count++] = Arc(moved(kTurn1, kCentre, m), R, a[kLowerArc][kStartAngle], lowerEnd);
+    if (!last || layout.LastPassEndsWithLine())
+      group[count++] =
+          Line(moved(kTurn1, kRightTangent, m), moved(kTurn0, kLeftTangent, 2.0 * k));
+    sink.AppendRecords({group, count});
   }
 
   const double m = K >= 1.0 ? 2.0 * K : 0.0;
-  const Record closing = ArcRecord{e[1][1] + m * sx, e[1][2] + m * sy, R, a[3][1], a[3][2]};
-  int count = 0;
-  if (odd) {
-    if (overlap) group[count++] = closing;
-  } else {
-    group[count++] = closing;
-    if (overlap) {
-      group[count++] =
-          LineRecord{e[1][5] + m * sx, e[1][6] + m * sy, e[2][3] + m * sx, e[2][4] + m * sy};
-      group[count++] = ArcRecord{e[2][1] + m * sx, e[2][2] + m * sy, R, a[4][1], a[4][2]};
-    }
+  count = 0;
+  if (layout.ClosesWithUpperArc())
+    group[count++] = Arc(moved(kTurn0, kCentre, m), R, a[kClosingUpperArc][kStartAngle],
+                         a[kClosingUpperArc][kEndAngle]);
+  if (layout.ClosesWithCutOffLowerTurn()) {
+    group[count++] = Line(moved(kTurn0, kRightTangent, m), moved(kTurn1, kLeftTangent, m));
+    group[count++] = Arc(moved(kTurn1, kCentre, m), R, a[kEndCutOffArc][kStartAngle],
+                         a[kEndCutOffArc][kEndAngle]);
   }
-  sink.AppendRecords({group, static_cast<std::size_t>(count)});
+  sink.AppendRecords({group, count});
 }
 
 }  // namespace quevra

@@ -10,7 +10,8 @@ namespace quevra {
 double PassCount(double pitchCount);
 
 // How many records EmitWave writes for N, R and the final W, known before
-// anything is written (the guard against absurdly long waves uses it).
+// anything is written (the guard against absurdly long waves uses it). Both
+// follow the same layout, so the count is the wave's by construction.
 double RecordCount(double pitchCount, double radius, double width);
 
 // Writes the wave: the cut-off turn before the start, K passes of upper arc,

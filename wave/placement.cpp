@@ -48,24 +48,23 @@ Placement PlaceElement(double dx, double dy, Point base, double W, double pi,
   const double theta = direction * pi / 180.0;
   const double c = std::cos(theta);
   const double sn = std::sin(theta);
-  for (int i = 0; i <= 2; ++i) {
-    for (int j = 1; j <= 5; j += 2) {
-      const double x = e[i][j];
-      const double y = e[i][j + 1];
-      placed[i][j] = x * c - y * sn;
-      placed[i][j + 1] = x * sn + y * c;
+  for (ElementRow turn : {kTurnMinus1, kTurn0, kTurn1}) {
+    for (const PointColumns& point : {kCentre, kLeftTangent, kRightTangent}) {
+      const double x = e[turn][point.x];
+      const double y = e[turn][point.y];
+      placed[turn][point.x] = x * c - y * sn;
+      placed[turn][point.y] = x * sn + y * c;
     }
   }
-  for (int i = 0; i <= 4; ++i) {
-    for (int j = 1; j <= 5; j += 2) {
-      e[i][j] = base.x + placed[i][j];
-      e[i][j + 1] = base.y + placed[i][j + 1];
+  // Every row, the two that hold no turn too: they receive the base point.
+  for (std::size_t row = 0; row < e.size(); ++row) {
+    for (const PointColumns& point : {kCentre, kLeftTangent, kRightTangent}) {
+      e[row][point.x] = base.x + placed[row][point.x];
+      e[row][point.y] = base.y + placed[row][point.y];
     }
   }
-  for (int col = 1; col <= 2; ++col) {
-    for (int r = 0; r <= 4; ++r) {
-      a[r][col] = ReducedOnce(a[r][col] + direction);
-    }
+  for (ArcColumn column : {kStartAngle, kEndAngle}) {
+    for (auto& arc : a) arc[column] = ReducedOnce(arc[column] + direction);
   }
   return p;
 }

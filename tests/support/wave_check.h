@@ -1,9 +1,12 @@
 #pragma once
 // What every written wave must be, whatever the input: on the records, a chain
 // of arcs of radius R and lines, each line leaving the arc before it at one of
-// its ends and reaching the arc after it at one of its ends, tangent to both;
-// in the file, what the host can read: plain finite decimals, angles in
-// [0, 360), the radius written as R. Each check returns "" or the first fault.
+// its ends and reaching the arc after it at one of its ends, tangent to both,
+// each arc entered at one end and left at the other; with the base line given,
+// every whole turn bulging towards its edge line and every cut-off turn
+// stopping at the start or end line; in the file, what the host can read:
+// plain finite decimals, angles in [0, 360), the radius written as R. Each
+// check returns "" or the first fault.
 
 #include <algorithm>
 #include <cmath>
@@ -34,11 +37,28 @@ inline double PositionTolerance(double magnitude) {
   return 1e-9 + 16.0 * std::numeric_limits<double>::epsilon() * magnitude;
 }
 
-// `cosineBound`: the largest |cos| allowed between a line and the radius at
-// its joint; by default what the position tolerance permits, which grows for
-// short lines and small radii. A fixed bound is stricter on ordinary waves.
+// The turn from angle `from` counterclockwise to `to`, in [0, 360).
+inline double Counterclockwise(double from, double to) {
+  return std::fmod(to - from + 720.0, 360.0);
+}
+
+// The line from the base point towards the direction point.
+struct BaseLine {
+  double x1, y1, x2, y2;
+};
+
+struct WaveCheckOptions {
+  // Where the wave was drawn from: needed to tell which side of its circle an
+  // arc takes. Without it the sides go unchecked.
+  std::optional<BaseLine> baseLine = std::nullopt;
+  // The largest |cos| allowed between a line and the radius at its joint; by
+  // default what the position tolerance permits, which grows for short lines
+  // and small radii. A fixed bound is stricter on ordinary waves.
+  std::optional<double> cosineBound = std::nullopt;
+};
+
 inline std::string CheckWaveRecords(const std::vector<Record>& records, double radius,
-                                    std::optional<double> cosineBound = std::nullopt) {
+                                    const WaveCheckOptions& options = {}) {
   if (records.empty()) return "no records";
   double magnitude = std::fabs(radius);
   for (const Record& r : records) {
@@ -58,22 +78,28 @@ inline std::string CheckWaveRecords(const std::vector<Record>& records, double r
     const double t = degrees * pi / 180.0;
     return XY{a.centreX + a.radius * std::cos(t), a.centreY + a.radius * std::sin(t)};
   };
-  // The line's end p touches arc a at one of its ends, at a right angle to the
-  // radius there (the cosine of the angle is a position error over R).
-  const auto joint = [&](const ArcRecord& a, XY p, XY other) -> std::string {
-    const XY s = at(a, a.startAngle), e = at(a, a.endAngle);
-    if (std::hypot(p.x - s.x, p.y - s.y) > tolerance && std::hypot(p.x - e.x, p.y - e.y) > tolerance)
-      return "line end is at no end of the arc";
+  const auto meets = [&](XY p, XY q) { return std::hypot(p.x - q.x, p.y - q.y) <= tolerance; };
+  // The ends of arc a that p meets: 1 its start, 2 its end, 3 both (a tiny arc).
+  const auto ends = [&](const ArcRecord& a, XY p) {
+    return (meets(p, at(a, a.startAngle)) ? 1 : 0) | (meets(p, at(a, a.endAngle)) ? 2 : 0);
+  };
+  // The line from p to other is at a right angle to arc a's radius at p (the
+  // cosine of the angle is a position error over R).
+  const auto tangent = [&](const ArcRecord& a, XY p, XY other) -> std::string {
     const double lx = other.x - p.x, ly = other.y - p.y;
     const double length = std::hypot(lx, ly);
     if (length == 0.0) return "";
     const double cosine = ((p.x - a.centreX) * lx + (p.y - a.centreY) * ly) / (a.radius * length);
-    const double bound = cosineBound ? *cosineBound : 1e-9 + 2.0 * tolerance / a.radius + 2.0 * tolerance / length;
-    if (std::fabs(cosine) > bound)
-      return "line is not tangent: cos " + std::to_string(cosine);
+    const double bound = options.cosineBound
+                             ? *options.cosineBound
+                             : 1e-9 + 2.0 * tolerance / a.radius + 2.0 * tolerance / length;
+    if (std::fabs(cosine) > bound) return "line is not tangent: cos " + std::to_string(cosine);
     return "";
   };
 
+  // Arcs at even, lines at odd positions; which ends of each arc the lines
+  // before and after it meet.
+  std::vector<int> enteredAt(records.size(), 0), leftAt(records.size(), 0);
   for (std::size_t i = 0; i < records.size(); ++i) {
     const std::string where = " at record " + std::to_string(i);
     if (i % 2 == 0) {
@@ -92,10 +118,86 @@ inline std::string CheckWaveRecords(const std::vector<Record>& records, double r
       if (!std::isfinite(v)) return "not finite" + where;
     if (i + 1 >= records.size()) return "the wave ends with a line";
     const XY p1{l->x1, l->y1}, p2{l->x2, l->y2};
-    std::string fault = joint(std::get<ArcRecord>(records[i - 1]), p1, p2);
-    if (fault.empty() && std::holds_alternative<ArcRecord>(records[i + 1]))
-      fault = joint(std::get<ArcRecord>(records[i + 1]), p2, p1);
+    const ArcRecord& before = std::get<ArcRecord>(records[i - 1]);
+    leftAt[i - 1] = ends(before, p1);
+    if (leftAt[i - 1] == 0) return "line end is at no end of the arc" + where;
+    std::string fault = tangent(before, p1, p2);
+    if (const auto* after = std::get_if<ArcRecord>(&records[i + 1]); after && fault.empty()) {
+      enteredAt[i + 1] = ends(*after, p2);
+      if (enteredAt[i + 1] == 0) return "line end is at no end of the arc" + where;
+      fault = tangent(*after, p2, p1);
+    }
     if (!fault.empty()) return fault + where;
+  }
+  // A line that leaves an arc where the one before it arrived turns back on
+  // itself, and the arc hangs off the chain.
+  for (std::size_t i = 0; i < records.size(); i += 2)
+    if (enteredAt[i] != 0 && leftAt[i] != 0 && (enteredAt[i] | leftAt[i]) != 3)
+      return "arc is entered and left at the same end at record " + std::to_string(i);
+
+  if (!options.baseLine) return "";
+  // The sides of the circles the arcs take, in the frame of the base line:
+  // along it from the base point, and across it towards it.
+  const BaseLine& base = *options.baseLine;
+  const double length = std::hypot(base.x2 - base.x1, base.y2 - base.y1);
+  if (!(length > 0.0)) return "the base line has no direction";
+  // Arcs barely larger than what the coordinates resolve show no side.
+  if (!(radius > 8.0 * tolerance)) return "";
+  const XY along{(base.x2 - base.x1) / length, (base.y2 - base.y1) / length};
+  const XY across{-along.y, along.x};  // the wave lies right of the base line
+  const auto distanceAlong = [&](XY p) {
+    return (p.x - base.x1) * along.x + (p.y - base.y1) * along.y;
+  };
+  // The wave's extent along the base line, from where it begins to where it
+  // ends: the arcs' ends, which every line's ends are too.
+  double first = std::numeric_limits<double>::infinity(), last = -first;
+  for (std::size_t i = 0; i < records.size(); i += 2) {
+    const ArcRecord& a = std::get<ArcRecord>(records[i]);
+    for (const XY p : {at(a, a.startAngle), at(a, a.endAngle)}) {
+      first = std::min(first, distanceAlong(p));
+      last = std::max(last, distanceAlong(p));
+    }
+  }
+  const double margin = 2.0 * tolerance;
+  // Upper and lower turns alternate. The first arc is turn 0, an upper turn
+  // centred R along the base line, or the cut-off lower turn -1 before it,
+  // centred R - W <= 0.
+  const ArcRecord& firstArc = std::get<ArcRecord>(records[0]);
+  const bool firstIsUpper = distanceAlong(XY{firstArc.centreX, firstArc.centreY}) > radius / 2.0;
+  for (std::size_t i = 0; i < records.size(); i += 2) {
+    const std::string where = " at record " + std::to_string(i);
+    const ArcRecord& a = std::get<ArcRecord>(records[i]);
+    // Whether the arc passes through the point of its circle in direction d;
+    // a point at one of its ends counts either way.
+    const auto passes = [&](XY d, XY& point) {
+      point = XY{a.centreX + radius * d.x, a.centreY + radius * d.y};
+      const XY s = at(a, a.startAngle), e = at(a, a.endAngle);
+      if (std::hypot(point.x - s.x, point.y - s.y) <= margin ||
+          std::hypot(point.x - e.x, point.y - e.y) <= margin)
+        return std::optional<bool>{};
+      const double t = std::atan2(d.y, d.x) * 180.0 / pi;
+      return std::optional<bool>{Counterclockwise(a.startAngle, t) <=
+                                 Counterclockwise(a.startAngle, a.endAngle)};
+    };
+    // No arc reaches before the start line or past the end line.
+    for (const double sign : {-1.0, 1.0}) {
+      XY outermost;
+      const std::optional<bool> through = passes(XY{sign * along.x, sign * along.y}, outermost);
+      const double x = distanceAlong(outermost);
+      if (through.value_or(false) && (x < first - margin || x > last + margin))
+        return "arc reaches past the " + std::string(sign < 0 ? "start" : "end") + " line" + where;
+    }
+    // A whole turn bulges towards its edge line: the base line for upper
+    // turns, the far line for lower ones. The start and end lines cut a turn
+    // off before the point where it would touch that line.
+    const bool upper = ((i / 2) % 2 == 0) == firstIsUpper;
+    const double side = upper ? 1.0 : -1.0;
+    XY touch;
+    const std::optional<bool> through = passes(XY{side * across.x, side * across.y}, touch);
+    const double x = distanceAlong(touch);
+    const bool whole = x >= first - margin && x <= last + margin;
+    if (whole && !through.value_or(true))
+      return "arc turns away from " + std::string(upper ? "the base line" : "the far line") + where;
   }
   return "";
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <utility>
 
 #include "support/collect.h"
 #include "wave/element_table.h"
@@ -13,13 +15,19 @@ namespace {
 
 const double kPi = 4.0 * std::atan(1.0);
 
+struct Arc {
+  double start, end;
+};
+
 struct AngleCase {
   const char* name;
   double h, r, w, distance;
-  double count;             // the N it must give
-  double rows[5][2];        // A(r,1), A(r,2)
-  double tangent;           // Left = Right tangent angle (0 when unset)
+  double count;  // the N it must give
+  Arc startCutOff, upper, lower, closingUpper, endCutOff;
+  double tangent;  // Left = Right tangent angle (0 when unset)
 };
+
+void PrintTo(const AngleCase& c, std::ostream* os) { *os << c.name; }
 
 class ArcAnglesTest : public ::testing::TestWithParam<AngleCase> {};
 
@@ -34,11 +42,18 @@ TEST_P(ArcAnglesTest, TableForRegimeAndParity) {
   ArcAngleTable a{};
   TangentAngles t;
   ASSERT_TRUE(ComputeArcAngles(e, c.r, pitch.width, pitch.pitchCount, kPi, a, t));
-  for (int row = 0; row < 5; ++row) {
-    EXPECT_NEAR(a[row][1], c.rows[row][0], 5e-9) << "A(" << row << ",1)";
-    EXPECT_NEAR(a[row][2], c.rows[row][1], 5e-9) << "A(" << row << ",2)";
-    EXPECT_EQ(a[row][0], 0.0);
+  for (const auto& [row, want] :
+       {std::pair{kStartCutOffArc, c.startCutOff}, std::pair{kUpperArc, c.upper},
+        std::pair{kLowerArc, c.lower}, std::pair{kClosingUpperArc, c.closingUpper},
+        std::pair{kEndCutOffArc, c.endCutOff}}) {
+    EXPECT_NEAR(a[row][kStartAngle], want.start, 5e-9) << "start angle of row " << row;
+    EXPECT_NEAR(a[row][kEndAngle], want.end, 5e-9) << "end angle of row " << row;
   }
+  // Every cell finite, the undrawn ones too: the run refuses a wave whose
+  // tables hold anything else. Separate turns must leave the start cut-off
+  // row alone, its chord being imaginary there.
+  for (const auto& row : a)
+    for (double v : row) EXPECT_TRUE(std::isfinite(v));
   EXPECT_NEAR(t.left, c.tangent, 5e-9);
   EXPECT_NEAR(t.right, c.tangent, 5e-9);
 }
@@ -47,43 +62,44 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ArcAnglesTest,
     ::testing::Values(
         AngleCase{"OverlappingOdd", 100, 20, 30, 300, 9,
-                  {{300, 10.039225266},
-                   {349.960774734, 190.039225266},
-                   {169.960774734, 10.039225266},
-                   {120, 190.039225266},
-                   {169.960774734, 240}},
+                  {300, 10.039225266},
+                  {349.960774734, 190.039225266},
+                  {169.960774734, 10.039225266},
+                  {120, 190.039225266},
+                  {169.960774734, 240},
                   0},
         AngleCase{"OverlappingEven", 100, 20, 30, 280, 8,
-                  {{300, 10.039225266},
-                   {349.960774734, 190.039225266},
-                   {169.960774734, 10.039225266},
-                   {349.960774734, 190.039225266},
-                   {169.960774734, 240}},
+                  {300, 10.039225266},
+                  {349.960774734, 190.039225266},
+                  {169.960774734, 10.039225266},
+                  {349.960774734, 190.039225266},
+                  {169.960774734, 240},
                   0},
         AngleCase{"TwiceRadiusEqualsWidth", 100, 20, 40, 300, 7,
-                  {{360, 0}, {360, 180}, {180, 0}, {180, 180}, {180, 180}}, 0},
+                  {360, 0}, {360, 180}, {180, 0}, {180, 180}, {180, 180}, 0},
         AngleCase{"SeparateEven", 100, 20, 50, 300, 6,
-                  {{0, 0},
-                   {8.998589975, 171.001410025},
-                   {188.998589975, 351.001410025},
-                   {8.998589975, 171.001410025},
-                   {188.998589975, 540}},
+                  {0, 0},
+                  {8.998589975, 171.001410025},
+                  {188.998589975, 351.001410025},
+                  {8.998589975, 171.001410025},
+                  {188.998589975, 540},
                   8.998589975},
-        // odd N reads the unwritten row 0: -180 and 540, never written out
+        // odd N derives the closing start angle from the unwritten start
+        // cut-off row: -180, like the end cut-off's 540 never drawn
         AngleCase{"SeparateOdd", 100, 20, 50, 290, 5,
-                  {{0, 0},
-                   {8.998589975, 171.001410025},
-                   {188.998589975, 351.001410025},
-                   {-180, 171.001410025},
-                   {188.998589975, 540}},
+                  {0, 0},
+                  {8.998589975, 171.001410025},
+                  {188.998589975, 351.001410025},
+                  {-180, 171.001410025},
+                  {188.998589975, 540},
                   8.998589975},
         // N = 0 counts as even
         AngleCase{"ZeroCountIsEven", 100, 20, 30, 40, 0,
-                  {{300, 10.039225266},
-                   {349.960774734, 190.039225266},
-                   {169.960774734, 10.039225266},
-                   {349.960774734, 190.039225266},
-                   {169.960774734, 240}},
+                  {300, 10.039225266},
+                  {349.960774734, 190.039225266},
+                  {169.960774734, 10.039225266},
+                  {349.960774734, 190.039225266},
+                  {169.960774734, 240},
                   0}),
     test::CaseName());
 
@@ -92,7 +108,7 @@ TEST(ArcAnglesZeroDivisor, WidthEqualToRadiusAndZeroRadiusAreRefused) {
   TangentAngles t;
   ElementTable e{};
   ASSERT_TRUE(BuildElementTable(100, 20, 20, kPi, e));
-  EXPECT_EQ(e[0][1], 0.0);  // turn -1 centred on the start line
+  EXPECT_EQ(e[kTurnMinus1][kCentre.x], 0.0);  // turn -1 centred on the start line
   EXPECT_FALSE(ComputeArcAngles(e, 20, 20, 3, kPi, a, t));
   ElementTable z{};
   ASSERT_TRUE(BuildElementTable(10, 0, 10, kPi, z));
@@ -109,8 +125,8 @@ TEST(ArcAnglesRounding, RootArgumentJustBelowZeroIsTakenAsZero) {
     ArcAngleTable a{};
     TangentAngles t;
     ASSERT_TRUE(ComputeArcAngles(e, r, w, 5, kPi, a, t));
-    EXPECT_FALSE(std::isnan(a[0][1])) << "r = " << r;
-    EXPECT_NEAR(a[0][1], 360.0, 1e-5) << "r = " << r;
+    EXPECT_FALSE(std::isnan(a[kStartCutOffArc][kStartAngle])) << "r = " << r;
+    EXPECT_NEAR(a[kStartCutOffArc][kStartAngle], 360.0, 1e-5) << "r = " << r;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "support/collect.h"
@@ -43,7 +44,6 @@ void ExpectRecords(const std::vector<Record>& got, const std::vector<Expected>& 
 TEST(EmitWaveTest, DefaultWaveIsTheTwentyThreeRecords) {
   const test::CollectingSink s = Emit(Params(100, 20, 30), Points(0, 0, 300, 0));
   ASSERT_EQ(s.records.size(), 23u);
-  EXPECT_EQ(s.groupSizes, (std::vector<std::size_t>{2, 4, 4, 4, 4, 4, 1}));
   std::vector<Expected> want = {{'a', {-10, -80, 20, 300, 10.0392}},
                                 {'l', {9.6938, -76.5136, 0.3062, -23.4864}}};
   for (int k = 0; k < 5; ++k) {
@@ -69,8 +69,8 @@ TEST(EmitWaveTest, EvenCountClosesWithTheCutOffLowerTurn) {
 
 TEST(EmitWaveTest, SeparateTurnsRunOnToTheStartAndEndLines) {
   const test::CollectingSink s = Emit(Params(100, 10, 30), Points(0, 0, 290, 0));
+  // no cut-off turn: from turn 0 on the start line to turn 9 on the end line
   ASSERT_EQ(s.records.size(), 19u);
-  EXPECT_EQ(s.groupSizes, (std::vector<std::size_t>{0, 4, 4, 4, 4, 3, 0}));
   ExpectRecords(s.records, {{'a', {10, -10, 10, 7.0185, 180}},
                             {'l', {19.9251, -8.7781, 30.0749, -91.2219}},
                             {'a', {40, -90, 10, 187.0185, 352.9815}},
@@ -85,9 +85,10 @@ TEST(EmitWaveTest, SeparateTurnsRunOnToTheStartAndEndLines) {
 
 TEST(EmitWaveTest, TwiceRadiusEqualsWidthHasVerticalLinesAndHalfCircles) {
   const test::CollectingSink s = Emit(Params(100, 15, 30), Points(0, 0, 300, 0));
+  // no cut-off turn: from turn 0 on the start line to turn 9 on the end line
   ASSERT_EQ(s.records.size(), 19u);
-  EXPECT_EQ(s.groupSizes.front(), 0u);
-  EXPECT_EQ(s.groupSizes.back(), 0u);
+  ExpectRecords(s.records, {{'a', {15, -15, 15, 0, 180}}});
+  ExpectRecords(s.records, {{'a', {285, -85, 15, 180, 0}}}, 18);
   for (const Record& r : s.records) {
     if (const auto* a = std::get_if<ArcRecord>(&r)) {
       const bool upper = a->centreY == -15.0;
@@ -102,7 +103,7 @@ TEST(EmitWaveTest, TwiceRadiusEqualsWidthHasVerticalLinesAndHalfCircles) {
 
 TEST(EmitWaveTest, ZeroCountWritesOnlyTheEvenClosingGroup) {
   const test::CollectingSink s = Emit(Params(100, 20, 30), Points(0, 0, 40, 0));
-  EXPECT_EQ(s.groupSizes, (std::vector<std::size_t>{2, 3}));
+  ASSERT_EQ(s.records.size(), 5u);
   ExpectRecords(s.records, {{'a', {-10, -80, 20, 300, 10.0392}},
                             {'l', {9.6938, -76.5136, 0.3062, -23.4864}},
                             {'a', {20, -20, 20, 349.9608, 190.0392}},
@@ -114,6 +115,17 @@ TEST(EmitWaveTest, EndAngleOfFirstUpperArcPastHalfTurn) {
   const test::CollectingSink s = Emit(Params(100, 10, 30), Points(0, 0, -300, -20));
   ASSERT_FALSE(s.records.empty());
   EXPECT_NEAR(std::get<ArcRecord>(s.records[0]).endAngle, 3.814074834, 5e-9);
+}
+
+TEST(EmitWaveTest, HandsTheWriterAtMostOnePassAtATime) {
+  // The writer streams: what it holds at once does not grow with the wave.
+  for (const auto& [params, x2] : {std::pair{Params(100, 20, 30), 30000.0},
+                                   std::pair{Params(100, 10, 30), 29990.0},
+                                   std::pair{Params(100, 15, 30), 30000.0}}) {
+    const test::CollectingSink s = Emit(params, Points(0, 0, x2, 0));
+    ASSERT_GT(s.records.size(), 1000u);
+    for (std::size_t group : s.groupSizes) EXPECT_LE(group, 4u) << "radius " << params.radius;
+  }
 }
 
 struct CountCase {

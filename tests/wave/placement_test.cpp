@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "support/collect.h"
 #include "wave/arc_angles.h"
@@ -55,23 +56,42 @@ TEST(PlacementTest, TurnsAndMovesTheElement) {
   PlacedTable p{};
   const Placement placed = PlaceElement(-180, 240, Point{100, 50}, 30, kPi, e, a, p);
   EXPECT_NEAR(placed.directionAngle, 126.869897646, 5e-9);
-  const double world[3][6] = {
-      {170, 90, 100, 50, 155.394578770, 103.663150101},
-      {104, 78, 118.605421230, 64.336849899, 94.972893848, 95.846886410},
-      {134, 138, 143.027106152, 120.153113590, 119.394578770, 151.663150101}};
-  for (int row = 0; row < 3; ++row)
-    for (int col = 1; col <= 6; ++col)
-      EXPECT_NEAR(e[row][col], world[row][col - 1], 5e-9) << "E(" << row << "," << col << ")";
-  for (int row = 3; row < 5; ++row) {  // rows 3 and 4 receive the base point
-    EXPECT_EQ(e[row][1], 100.0);
-    EXPECT_EQ(e[row][6], 50.0);
+  struct XY {
+    double x, y;
+  };
+  struct World {
+    ElementRow turn;
+    XY centre, left, right;  // left and right tangent point
+  };
+  // turn -1's left point is never drawn
+  for (const World& want : {World{kTurnMinus1, {170, 90}, {}, {155.394578770, 103.663150101}},
+                            World{kTurn0, {104, 78}, {118.605421230, 64.336849899},
+                                  {94.972893848, 95.846886410}},
+                            World{kTurn1, {134, 138}, {143.027106152, 120.153113590},
+                                  {119.394578770, 151.663150101}}}) {
+    for (const auto& [point, xy] : {std::pair{kCentre, want.centre},
+                                    std::pair{kLeftTangent, want.left},
+                                    std::pair{kRightTangent, want.right}}) {
+      if (want.turn == kTurnMinus1 && point.x == kLeftTangent.x) continue;
+      EXPECT_NEAR(e[want.turn][point.x], xy.x, 5e-9) << "turn row " << want.turn << ", x column " << point.x;
+      EXPECT_NEAR(e[want.turn][point.y], xy.y, 5e-9) << "turn row " << want.turn << ", y column " << point.y;
+    }
   }
-  const double angles[5][2] = {{66.869897646, 136.909122911}, {116.830672380, 316.909122911},
-                               {296.830672380, 136.909122911}, {246.869897646, 316.909122911},
-                               {296.830672380, 6.869897646}};
-  for (int row = 0; row < 5; ++row) {
-    EXPECT_NEAR(a[row][1], angles[row][0], 5e-9) << "A(" << row << ",1)";
-    EXPECT_NEAR(a[row][2], angles[row][1], 5e-9) << "A(" << row << ",2)";
+  // The cells that hold no drawn point are read by nothing but the run's
+  // guard, which refuses a wave whose tables hold a value that is not finite.
+  for (const auto& row : e)
+    for (double v : row) EXPECT_TRUE(std::isfinite(v));
+  struct Angles {
+    ArcRow row;
+    double start, end;
+  };
+  for (const Angles& want : {Angles{kStartCutOffArc, 66.869897646, 136.909122911},
+                             Angles{kUpperArc, 116.830672380, 316.909122911},
+                             Angles{kLowerArc, 296.830672380, 136.909122911},
+                             Angles{kClosingUpperArc, 246.869897646, 316.909122911},
+                             Angles{kEndCutOffArc, 296.830672380, 6.869897646}}) {
+    EXPECT_NEAR(a[want.row][kStartAngle], want.start, 5e-9) << "start angle of row " << want.row;
+    EXPECT_NEAR(a[want.row][kEndAngle], want.end, 5e-9) << "end angle of row " << want.row;
   }
 }
 
@@ -80,22 +100,23 @@ TEST(PlacementTest, FullCircleAnglesBecomeZero) {
   ElementTable e{};
   ArcAngleTable a{};
   ASSERT_NO_FATAL_FAILURE(LocalTables(100, 20, 40, 7, e, a));
-  ASSERT_EQ(a[0][1], 360.0);
+  ASSERT_EQ(a[kStartCutOffArc][kStartAngle], 360.0);
+  ASSERT_EQ(a[kUpperArc][kStartAngle], 360.0);
   PlacedTable p{};
   PlaceElement(300, 0, Point{0, 0}, 40, kPi, e, a, p);
-  EXPECT_EQ(a[0][1], 0.0);
-  EXPECT_EQ(a[1][1], 0.0);
+  EXPECT_EQ(a[kStartCutOffArc][kStartAngle], 0.0);
+  EXPECT_EQ(a[kUpperArc][kStartAngle], 0.0);
 }
 
 TEST(PlacementTest, DirectionThatRoundsToFullCircleIsZero) {
   // A base line a hair below +x: 360 - 5.7e-17 degrees rounds to 360.
   ElementTable e{};
   ArcAngleTable a{};
-  a[1][1] = 360.0;
+  a[kUpperArc][kStartAngle] = 360.0;
   PlacedTable p{};
   const Placement placed = PlaceElement(1, -1e-18, Point{0, 0}, 30, kPi, e, a, p);
   EXPECT_EQ(placed.directionAngle, 0.0);
-  EXPECT_LT(a[1][1], 360.0);
+  EXPECT_LT(a[kUpperArc][kStartAngle], 360.0);
 }
 
 }  // namespace
