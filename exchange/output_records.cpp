@@ -1,62 +1,16 @@
 #include "exchange/output_records.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstring>
 
 namespace quevra {
-namespace {
 
-// Values below 100 have at most two integer digits, so 12 decimals give at most
-// 14 significant digits there; from 100 on, 15 significant digits give at most
-// 12 decimals. Each side is one correctly rounded conversion.
-constexpr double kFixedBelow = 100.0;
-
-char* TrimFraction(char* begin, char* end) {
-  char* dot = static_cast<char*>(std::memchr(begin, '.', static_cast<std::size_t>(end - begin)));
-  if (dot == nullptr) return end;
-  while (end > dot + 1 && end[-1] == '0') --end;
-  if (end == dot + 1) --end;
+char* AngleText(double degrees, char* out) {
+  char* end = NumberText(degrees, out);
+  if (end - out == 3 && std::memcmp(out, "360", 3) == 0) {
+    out[0] = '0';
+    return out + 1;
+  }
   return end;
-}
-
-}  // namespace
-
-char* NumberText(double value, char* out) {
-  if (std::fabs(value) < kFixedBelow) {
-    char* end = std::to_chars(out, out + kNumberTextMax, value, std::chars_format::fixed, 12).ptr;
-    end = TrimFraction(out, end);
-    if (end - out == 2 && out[0] == '-' && out[1] == '0') {  // a tiny negative rounds to zero
-      out[0] = '0';
-      return out + 1;
-    }
-    return end;
-  }
-  // d.dddddddddddddde±x, with x ≥ 2: move the period x places to the right.
-  char sci[32];
-  char* sciEnd = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14).ptr;
-  const char* p = sci;
-  char* o = out;
-  if (*p == '-') *o++ = *p++;
-  char digits[15];
-  int count = 0;
-  for (; *p != 'e'; ++p)
-    if (*p != '.') digits[count++] = *p;
-  int exponent = 0;
-  std::from_chars(p + 1 + (p[1] == '+'), sciEnd, exponent);
-  const int integerDigits = exponent + 1;
-  for (int i = 0; i < integerDigits; ++i) *o++ = i < count ? digits[i] : '0';
-  if (integerDigits < count) {
-    *o++ = '.';
-    for (int i = integerDigits; i < count; ++i) *o++ = digits[i];
-    o = TrimFraction(out, o);
-  }
-  return o;
-}
-
-std::string NumberText(double value) {
-  char buffer[kNumberTextMax];
-  return std::string(buffer, NumberText(value, buffer));
 }
 
 namespace {
@@ -71,26 +25,15 @@ char* Numbers(char* out, std::initializer_list<double> values) {
   return out;
 }
 
-// An angle within half a unit of the last decimal below 360 would be written
-// as "360"; the same direction is written as 0, so every angle reads in [0, 360).
-char* Angle(double degrees, char* out) {
-  char* end = NumberText(degrees, out);
-  if (end - out == 3 && std::memcmp(out, "360", 3) == 0) {
-    out[0] = '0';
-    return out + 1;
-  }
-  return end;
-}
-
 struct RecordFormatter {
   char* out;
   char* operator()(const ArcRecord& a) const {
     std::memcpy(out, "ci ", 3);
     char* o = Numbers(out + 3, {a.centreX, a.centreY, a.radius});
     *o++ = ' ';
-    o = Angle(a.startAngle, o);
+    o = AngleText(a.startAngle, o);
     *o++ = ' ';
-    return Angle(a.endAngle, o);
+    return AngleText(a.endAngle, o);
   }
   char* operator()(const LineRecord& l) const { return Numbers(out, {l.x1, l.y1, l.x2, l.y2}); }
   char* operator()(const MessageRecord& m) const {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <variant>
 
+#include "exchange/number_text.h"
 #include "exchange/os_file.h"
 
 namespace quevra {
@@ -27,16 +28,10 @@ struct MessageRecord {
 };
 using Record = std::variant<ArcRecord, LineRecord, MessageRecord>;
 
-// Longest NumberText: a finite double written positionally (1.8e308 has 309
-// digits) with its sign.
-inline constexpr std::size_t kNumberTextMax = 320;
-
-// Writes the number as records carry it: rounded to 15 significant digits and
-// to at most 12 decimals, positional, no trailing zeros, "0" for both zeros.
-// Returns the end of the text; `out` must hold kNumberTextMax characters.
-// The value must be finite.
-char* NumberText(double value, char* out);
-std::string NumberText(double value);
+// An angle as records carry it: its NumberText, except that an angle within
+// half a unit of the last decimal below 360 is written as 0, so every angle
+// reads in [0, 360). `out` must hold kNumberTextMax characters.
+char* AngleText(double degrees, char* out);
 
 // Longest record text without its line end: five numbers, the prefix, blanks.
 inline constexpr std::size_t kRecordTextMax = 5 * kNumberTextMax + 8;
