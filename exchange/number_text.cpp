@@ -65,30 +65,41 @@ int DecimalExponent(double v, int binaryExponent) {
   return guess + (v >= kPow10Double[guess + 1]);
 }
 
+// The digit characters '0' as the bytes of a word: a word of digits XOR this
+// has a zero byte for each '0'.
+constexpr std::uint64_t kZeros = 0x3030303030303030u;
+
+std::uint64_t Load(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;  // the first character in the lowest byte
+}
+
 // n / 10^decimals positionally, trailing zeros of the fraction dropped;
 // 0 < n ≤ 10^15, 0 ≤ decimals ≤ 12. n goes into 16 digits as two chunks of
-// eight, the text is cut out of them.
+// eight; the leading and trailing zeros are counted on the two words, and the
+// parts are copied 16 bytes at a time (out has room for kNumberTextMax).
 char* WriteFixed(std::uint64_t n, int decimals, char* out) {
-  char all[16];
+  char all[32];
+  std::memset(all + 16, '0', 16);  // read by the 16-byte copies, never written out as text
   digits::EightDigits(static_cast<std::uint32_t>(n / 100000000u), all);
   digits::EightDigits(static_cast<std::uint32_t>(n % 100000000u), all + 8);
-  const int count = DigitCount(n);
-  const int integerDigits = count - decimals;
-  if (integerDigits <= 0) {
-    *out++ = '0';
-  } else {
-    std::memcpy(out, all + 16 - count, static_cast<std::size_t>(integerDigits));
+  const std::uint64_t high = Load(all) ^ kZeros, low = Load(all + 8) ^ kZeros;  // n > 0: not both 0
+  const int leadingZeros = high != 0 ? std::countr_zero(high) / 8 : 8 + std::countr_zero(low) / 8;
+  const int trailingZeros = low != 0 ? std::countl_zero(low) / 8 : 8 + std::countl_zero(high) / 8;
+  const int integerDigits = 16 - leadingZeros - decimals;
+  const int fractionDigits = decimals - trailingZeros;
+  if (integerDigits > 0) {
+    std::memcpy(out, all + leadingZeros, 16);
     out += integerDigits;
+  } else {
+    *out++ = '0';
   }
-  const char* const fraction = all + 16 - decimals;
-  const char* end = all + 16;
-  while (end > fraction && end[-1] == '0') --end;
-  if (end > fraction) {
-    *out++ = '.';
-    std::memcpy(out, fraction, static_cast<std::size_t>(end - fraction));
-    out += end - fraction;
-  }
-  return out;
+  if (fractionDigits <= 0) return out;
+  *out = '.';
+  std::memcpy(out + 1, all + 16 - decimals, 16);
+  return out + 1 + fractionDigits;
 }
 
 // |v| ≥ 10^15: an integer part of 16 to 309 digits, of which 15 are kept,
