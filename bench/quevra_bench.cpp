@@ -143,21 +143,23 @@ std::string ReadFile(const fs::path& file) {
 }
 
 // The floor: the numbers known in advance, each through the run's own
-// formatter (NumberText, AngleText for the angles) with the same prefixes,
-// blanks and CR LF into a buffer of the writer's size, which goes to temp.txt
-// the way the run's does (os::ReplacingFile: a fresh file, renamed over the
-// old one) whenever it is nearly full. The bytes are the run's: after the
-// first iteration the file is compared with one the run wrote. BM_BaselineShortest
+// formatter (FieldText: NumberText, AngleText for the angles, and a field's
+// text reused when its value repeats) with the same prefixes, blanks and CR LF
+// into a buffer of the writer's size, which goes to temp.txt the way the run's
+// does (os::ReplacingFile: a fresh file, renamed over the old one) whenever it
+// is nearly full. The bytes are the run's: after the first iteration the file
+// is compared with one the run wrote. BM_BaselineEachNumber converts every
+// number afresh (the same bytes; what the reuse saves), BM_BaselineShortest
 // writes every number in to_chars' shortest round-trip form instead (up to 17
 // digits, other bytes): the fastest conversion the standard library has.
-enum class Digits { Run, Shortest };
+enum class Digits { Run, EachNumber, Shortest };
 
 template <Digits digits>
 void BM_Baseline(benchmark::State& state) {
   const Folder folder(LengthFor(state.range(0)));
   const FlatRecords records = RunRecords(state.range(0));
   std::string runBytes;
-  if constexpr (digits == Digits::Run) {
+  if constexpr (digits != Digits::Shortest) {
     if (quevra::RunExecute(kDefaults, folder.path()).exitStatus != quevra::kExitWritten)
       throw std::runtime_error("the run did not write temp.txt");
     runBytes = ReadFile(folder.path() / "temp.txt");
@@ -171,6 +173,7 @@ void BM_Baseline(benchmark::State& state) {
   std::size_t size = 0;
   bool first = true;
   for (auto _ : state) {
+    quevra::FieldText fields[2][5];  // [arc][position], fresh as in each run
     quevra::os::ReplacingFile replacing;
     bool good = replacing.Open(file);
     size = 0;
@@ -189,8 +192,11 @@ void BM_Baseline(benchmark::State& state) {
       }
       const int count = arc ? 5 : 4;
       for (int i = 0; i < count; ++i) {
+        const bool angle = arc && i >= 3;
         if constexpr (digits == Digits::Run)
-          out = arc && i >= 3 ? quevra::AngleText(*number++, out) : quevra::NumberText(*number++, out);
+          out = angle ? fields[arc][i].Angle(*number++, out) : fields[arc][i].Number(*number++, out);
+        else if constexpr (digits == Digits::EachNumber)
+          out = angle ? quevra::AngleText(*number++, out) : quevra::NumberText(*number++, out);
         else
           out = std::to_chars(out, out + 32, *number++).ptr;
         *out++ = i + 1 < count ? ' ' : '\r';
@@ -200,7 +206,7 @@ void BM_Baseline(benchmark::State& state) {
     }
     flush();
     if (!good || !replacing.Commit()) state.SkipWithError("cannot write temp.txt");
-    if (digits == Digits::Run && first) {
+    if (digits != Digits::Shortest && first) {
       state.PauseTiming();
       const bool same = ReadFile(file) == runBytes;
       state.ResumeTiming();
@@ -217,6 +223,12 @@ void BM_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline<Digits::Run>)
     ->Name("BM_Baseline")
+    ->Arg(100)
+    ->Arg(10'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline<Digits::EachNumber>)
+    ->Name("BM_BaselineEachNumber")
     ->Arg(100)
     ->Arg(10'000)
     ->Arg(1'000'000)

@@ -13,35 +13,35 @@ char* AngleText(double degrees, char* out) {
   return end;
 }
 
-namespace {
-
-char* Numbers(char* out, std::initializer_list<double> values) {
-  bool first = true;
-  for (double v : values) {
-    if (!first) *out++ = ' ';
-    first = false;
-    out = NumberText(v, out);
+char* RecordTexts::Write(const Record& record, char* out) {
+  if (const auto* a = std::get_if<ArcRecord>(&record)) {
+    std::memcpy(out, "ci ", 3);
+    char* o = arc_[0].Number(a->centreX, out + 3);
+    *o++ = ' ';
+    o = arc_[1].Number(a->centreY, o);
+    *o++ = ' ';
+    o = arc_[2].Number(a->radius, o);
+    *o++ = ' ';
+    o = arc_[3].Angle(a->startAngle, o);
+    *o++ = ' ';
+    return arc_[4].Angle(a->endAngle, o);
   }
-  return out;
+  if (const auto* l = std::get_if<LineRecord>(&record)) {
+    char* o = line_[0].Number(l->x1, out);
+    *o++ = ' ';
+    o = line_[1].Number(l->y1, o);
+    *o++ = ' ';
+    o = line_[2].Number(l->x2, o);
+    *o++ = ' ';
+    return line_[3].Number(l->y2, o);
+  }
+  const std::string_view text = std::get_if<MessageRecord>(&record)->text;
+  std::memcpy(out, "he ", 3);
+  std::memcpy(out + 3, text.data(), text.size());
+  return out + 3 + text.size();
 }
 
-struct RecordFormatter {
-  char* out;
-  char* operator()(const ArcRecord& a) const {
-    std::memcpy(out, "ci ", 3);
-    char* o = Numbers(out + 3, {a.centreX, a.centreY, a.radius});
-    *o++ = ' ';
-    o = AngleText(a.startAngle, o);
-    *o++ = ' ';
-    return AngleText(a.endAngle, o);
-  }
-  char* operator()(const LineRecord& l) const { return Numbers(out, {l.x1, l.y1, l.x2, l.y2}); }
-  char* operator()(const MessageRecord& m) const {
-    std::memcpy(out, "he ", 3);
-    std::memcpy(out + 3, m.text.data(), m.text.size());
-    return out + 3 + m.text.size();
-  }
-};
+namespace {
 
 std::size_t MaxRecordSize(const Record& record) {
   if (const auto* m = std::get_if<MessageRecord>(&record)) return m->text.size() + 3;
@@ -50,9 +50,7 @@ std::size_t MaxRecordSize(const Record& record) {
 
 }  // namespace
 
-char* RecordText(const Record& record, char* out) {
-  return std::visit(RecordFormatter{out}, record);
-}
+char* RecordText(const Record& record, char* out) { return RecordTexts().Write(record, out); }
 
 std::string RecordText(const Record& record) {
   std::string text(MaxRecordSize(record), '\0');
@@ -63,6 +61,7 @@ std::string RecordText(const Record& record) {
 bool OutputFile::OpenOutputFile(const std::filesystem::path& directory) {
   if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
   used_ = 0;
+  texts_ = RecordTexts();
   good_ = file_.Open(directory / kOutputFileName);
   return good_;
 }
@@ -82,7 +81,7 @@ void OutputFile::AppendRecords(std::span<const Record> records) {
       good_ = good_ && file_.Write(text.data(), text.size());
       continue;
     }
-    char* end = RecordText(record, buffer_.get() + used_);
+    char* end = texts_.Write(record, buffer_.get() + used_);
     *end++ = '\r';
     *end++ = '\n';
     used_ = static_cast<std::size_t>(end - buffer_.get());

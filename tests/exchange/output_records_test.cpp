@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <iterator>
+#include <span>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -74,6 +78,35 @@ TEST(OutputFileTest, NothingChangesBeforeCloseAndALongStreamArrivesWhole) {
       EXPECT_EQ(ReadAll(dir.path() / "temp.txt"), "old\r\n");
     }
   }
+  ASSERT_TRUE(out.CloseOutputFile());
+  EXPECT_EQ(ReadAll(dir.path() / "temp.txt"), expected);
+}
+
+// The writer copies a field's text when the field's value comes again. Records
+// drawn from a few values, in an order that repeats them at every distance,
+// must still read as their own texts: 0 and -0, an angle that writes as 0 but
+// as 360 in a number field, texts of 24 characters (kept) and 25 (not kept).
+TEST(OutputFileTest, RepeatedValuesWriteTheSameTextsAsFreshOnes) {
+  const double pool[] = {20, -80, 0.0, -0.0, 359.99999999999994, 0.1 + 0.2, -1234.5678,
+                         1e23, 1e24, 1e300, 10.039225265628};
+  std::uint32_t state = 12345;
+  auto pick = [&] {
+    state = state * 1103515245u + 12345u;
+    return pool[(state >> 16) % std::size(pool)];
+  };
+  std::vector<Record> records;
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    if ((i & 3) == 3) records.push_back(LineRecord{pick(), pick(), pick(), pick()});
+    else records.push_back(ArcRecord{pick(), pick(), pick(), pick(), pick()});
+    expected += RecordText(records.back()) + "\r\n";
+  }
+  ASSERT_NE(expected.find("ci 360 "), std::string::npos);  // the pool reaches the cases above
+  test::TempDir dir;
+  OutputFile out;
+  ASSERT_TRUE(out.OpenOutputFile(dir.path()));
+  for (std::size_t i = 0; i < records.size(); i += 3)  // groups of three
+    out.AppendRecords(std::span(records).subspan(i, std::min<std::size_t>(3, records.size() - i)));
   ASSERT_TRUE(out.CloseOutputFile());
   EXPECT_EQ(ReadAll(dir.path() / "temp.txt"), expected);
 }
