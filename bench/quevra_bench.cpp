@@ -1,6 +1,7 @@
 // The whole Execute run (point file in, temp.txt out) for waves of 10^2 to 10^6
-// pitches; the same records' numbers written by the plainest fast code, as the
-// floor a run cannot beat by much; and the peak memory of a quevra-run process.
+// pitches; the same records' bytes written by the plainest fast code, as the
+// floor a run cannot beat by much; NumberText alone against to_chars; and the
+// peak memory of a quevra-run process.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -14,11 +15,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "exchange/os_file.h"
 #include "exchange/output_records.h"
 #include "wave/emission.h"
 #include "wave/run_execute.h"
@@ -123,30 +127,63 @@ public:
   }
 };
 
-// The floor: the numbers known in advance, each std::to_chars'd into one
-// buffer with the same prefixes, blanks and CR LF, and the buffer written to
-// temp.txt with one write. `Significant15` gives the run's digits (it writes at
-// most 15 significant, or 12 decimals); `Shortest` is the fastest form
-// to_chars has, the shortest text that reads back exactly (up to 17 digits).
-enum class Digits { Significant15, Shortest };
+// The records BM_Run writes, computed once.
+FlatRecords RunRecords(std::int64_t pitches) {
+  const double length = LengthFor(pitches);
+  const quevra::WavePlan plan = quevra::PlanWave({100.0, 20.0, 30.0, false}, {{0.0, 0.0}, {length, 0.0}});
+  if (!plan.message.empty()) throw std::runtime_error("no wave for these points");
+  FlatSink sink;
+  quevra::EmitWave(plan.wave, sink);
+  return std::move(sink.flat);
+}
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The floor: the numbers known in advance, each through the run's own
+// formatter (FieldText: NumberText, AngleText for the angles, and a field's
+// text reused when its value repeats) with the same prefixes, blanks and CR LF
+// into a buffer of the writer's size, which goes to temp.txt the way the run's
+// does (os::ReplacingFile: a fresh file, renamed over the old one) whenever it
+// is nearly full. The bytes are the run's: after the first iteration the file
+// is compared with one the run wrote. BM_BaselineEachNumber converts every
+// number afresh (the same bytes; what the reuse saves), BM_BaselineShortest
+// writes every number in to_chars' shortest round-trip form instead (up to 17
+// digits, other bytes): the fastest conversion the standard library has.
+enum class Digits { Run, EachNumber, Shortest };
 
 template <Digits digits>
 void BM_Baseline(benchmark::State& state) {
   const Folder folder(LengthFor(state.range(0)));
-  const quevra::WavePlan plan =
-      quevra::PlanWave({100.0, 20.0, 30.0, false}, {{0.0, 0.0}, {LengthFor(state.range(0)), 0.0}});
-  if (!plan.message.empty()) throw std::runtime_error("no wave for these points");
-  FlatSink sink;
-  quevra::EmitWave(plan.wave, sink);
-  const FlatRecords& records = sink.flat;
-  const std::size_t capacity = records.isArc.size() * (3 + 5 * 24 + 2);
-  const auto buffer = std::make_unique<char[]>(capacity);
-  const std::string file = (folder.path() / "temp.txt").string();
+  const FlatRecords records = RunRecords(state.range(0));
+  std::string runBytes;
+  if constexpr (digits != Digits::Shortest) {
+    if (quevra::RunExecute(kDefaults, folder.path()).exitStatus != quevra::kExitWritten)
+      throw std::runtime_error("the run did not write temp.txt");
+    runBytes = ReadFile(folder.path() / "temp.txt");
+  }
+  constexpr std::size_t kBuffer = 1 << 16;       // as OutputFile's
+  constexpr std::size_t kRecordMax = 3 + 5 * 32 + 2;  // this wave's numbers are short
+  const auto buffer = std::make_unique<char[]>(kBuffer);
+  char* const last = buffer.get() + kBuffer - kRecordMax;
+  const fs::path file = folder.path() / "temp.txt";
 
   std::size_t size = 0;
+  bool first = true;
   for (auto _ : state) {
+    quevra::FieldText fields[2][5];  // [arc][position], fresh as in each run
+    quevra::os::ReplacingFile replacing;
+    bool good = replacing.Open(file);
+    size = 0;
     char* out = buffer.get();
-    char* const end = out + capacity;
+    auto flush = [&] {
+      const auto used = static_cast<std::size_t>(out - buffer.get());
+      good = good && replacing.Write(buffer.get(), used);
+      size += used;
+      out = buffer.get();
+    };
     const double* number = records.numbers.data();
     for (const bool arc : records.isArc) {
       if (arc) {
@@ -155,25 +192,43 @@ void BM_Baseline(benchmark::State& state) {
       }
       const int count = arc ? 5 : 4;
       for (int i = 0; i < count; ++i) {
-        if constexpr (digits == Digits::Significant15)
-          out = std::to_chars(out, end, *number++, std::chars_format::general, 15).ptr;
+        const bool angle = arc && i >= 3;
+        if constexpr (digits == Digits::Run)
+          out = angle ? fields[arc][i].Angle(*number++, out) : fields[arc][i].Number(*number++, out);
+        else if constexpr (digits == Digits::EachNumber)
+          out = angle ? quevra::AngleText(*number++, out) : quevra::NumberText(*number++, out);
         else
-          out = std::to_chars(out, end, *number++).ptr;
+          out = std::to_chars(out, out + 32, *number++).ptr;
         *out++ = i + 1 < count ? ' ' : '\r';
       }
       *out++ = '\n';
+      if (out > last) flush();
     }
-    size = static_cast<std::size_t>(out - buffer.get());
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, buffer.get(), size) != static_cast<ssize_t>(size) || ::close(fd) != 0)
-      state.SkipWithError("cannot write temp.txt");
+    flush();
+    if (!good || !replacing.Commit()) state.SkipWithError("cannot write temp.txt");
+    if (digits != Digits::Shortest && first) {
+      state.PauseTiming();
+      const bool same = ReadFile(file) == runBytes;
+      state.ResumeTiming();
+      if (!same) {
+        state.SkipWithError("the baseline's bytes are not the run's");
+        break;
+      }
+    }
+    first = false;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
   state.counters["bytes"] = static_cast<double>(size);
   state.counters["records"] = static_cast<double>(records.isArc.size());
 }
-BENCHMARK(BM_Baseline<Digits::Significant15>)
+BENCHMARK(BM_Baseline<Digits::Run>)
     ->Name("BM_Baseline")
+    ->Arg(100)
+    ->Arg(10'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline<Digits::EachNumber>)
+    ->Name("BM_BaselineEachNumber")
     ->Arg(100)
     ->Arg(10'000)
     ->Arg(1'000'000)
@@ -184,6 +239,38 @@ BENCHMARK(BM_Baseline<Digits::Shortest>)
     ->Arg(10'000)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond);
+
+// The conversion alone, over the numbers of the 10^6-pitch run (9 · 10^6),
+// into a buffer that starts over before it could overflow: NumberText, and
+// to_chars' shortest round-trip form, its fastest conversion.
+template <typename Convert>
+void ConvertRunNumbers(benchmark::State& state, Convert convert) {
+  const std::vector<double> numbers = RunRecords(1'000'000).numbers;
+  constexpr std::size_t kBuffer = 1 << 16;
+  const auto buffer = std::make_unique<char[]>(kBuffer);
+  char* const last = buffer.get() + kBuffer - quevra::kNumberTextMax;
+  for (auto _ : state) {
+    char* out = buffer.get();
+    for (const double v : numbers) {
+      out = convert(v, out);
+      if (out > last) {
+        benchmark::DoNotOptimize(buffer.get());
+        out = buffer.get();
+      }
+    }
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * numbers.size()));
+}
+void BM_NumberText(benchmark::State& state) {
+  ConvertRunNumbers(state, [](double v, char* out) { return quevra::NumberText(v, out); });
+}
+BENCHMARK(BM_NumberText)->Unit(benchmark::kMillisecond);
+void BM_ToCharsShortest(benchmark::State& state) {
+  ConvertRunNumbers(state, [](double v, char* out) { return std::to_chars(out, out + 32, v).ptr; });
+}
+BENCHMARK(BM_ToCharsShortest)->Unit(benchmark::kMillisecond);
 
 // Peak resident memory of a quevra-run process writing the wave, measured by
 // quevra-peak-rss (see there why not from here); the largest of the iterations.

@@ -1,15 +1,18 @@
 #pragma once
 // The output file "temp.txt" in the host's record syntax: the three record
-// kinds, NumberText, and the writer that replaces the file only when complete.
+// kinds, their texts, and the writer that replaces the file only when complete.
 
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "exchange/number_text.h"
 #include "exchange/os_file.h"
 
 namespace quevra {
@@ -27,21 +30,68 @@ struct MessageRecord {
 };
 using Record = std::variant<ArcRecord, LineRecord, MessageRecord>;
 
-// Longest NumberText: a finite double written positionally (1.8e308 has 309
-// digits) with its sign.
-inline constexpr std::size_t kNumberTextMax = 320;
-
-// Writes the number as records carry it: rounded to 15 significant digits and
-// to at most 12 decimals, positional, no trailing zeros, "0" for both zeros.
-// Returns the end of the text; `out` must hold kNumberTextMax characters.
-// The value must be finite.
-char* NumberText(double value, char* out);
-std::string NumberText(double value);
+// An angle as records carry it: its NumberText, except that an angle within
+// half a unit of the last decimal below 360 is written as 0, so every angle
+// reads in [0, 360). `out` must hold kNumberTextMax characters.
+char* AngleText(double degrees, char* out);
 
 // Longest record text without its line end: five numbers, the prefix, blanks.
 inline constexpr std::size_t kRecordTextMax = 5 * kNumberTextMax + 8;
 char* RecordText(const Record& record, char* out);  // for arcs and lines; see below
 std::string RecordText(const Record& record);
+
+// One field position of a record kind in a stream of records, remembering the
+// texts of its last two values: a wave repeats most numbers of a record kind
+// every second record (its upper and lower turns alternate), and copying a
+// text is cheaper than converting the number again. Equal values have equal
+// texts (0 and -0 both write "0"), so the bytes are those of NumberText.
+class FieldText {
+public:
+  // NumberText and AngleText; `out` must hold kNumberTextMax characters. A
+  // field position is either always a number or always an angle.
+  char* Number(double value, char* out) { return Write<NumberText>(value, out); }
+  char* Angle(double degrees, char* out) { return Write<AngleText>(degrees, out); }
+
+private:
+  static constexpr std::size_t kKept = 24;  // every text below 10^15 fits (at most 17)
+  struct Entry {
+    double value = std::numeric_limits<double>::quiet_NaN();  // equal to nothing
+    std::size_t size = 0;
+    char text[kKept] = {};
+  };
+  Entry entries_[2];
+  int older_ = 0;  // the entry the next new value replaces
+
+  template <char* (*Convert)(double, char*)>
+  char* Write(double value, char* out) {
+    for (const Entry& e : entries_)
+      if (e.value == value) {
+        std::memcpy(out, e.text, kKept);
+        return out + e.size;
+      }
+    char* end = Convert(value, out);
+    const auto size = static_cast<std::size_t>(end - out);
+    if (size <= kKept) {
+      Entry& e = entries_[older_];
+      e.value = value;
+      e.size = size;
+      std::memcpy(e.text, out, kKept);
+      older_ ^= 1;
+    }
+    return end;
+  }
+};
+
+// The record texts of a stream of records, each number through the FieldText
+// of its record kind and position. `out` must hold kRecordTextMax characters
+// for an arc or a line, the message and its prefix for a message.
+class RecordTexts {
+public:
+  char* Write(const Record& record, char* out);
+
+private:
+  FieldText arc_[5], line_[4];
+};
 
 // Where a run's records go: the output file, or a test's collector.
 class RecordSink {
@@ -69,6 +119,7 @@ private:
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool good_ = false;
+  RecordTexts texts_;
 
   void Flush();
 };

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <iterator>
+#include <span>
 #include <fstream>
-#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,48 +16,6 @@
 
 namespace quevra {
 namespace {
-
-struct NumberCase {
-  double value;
-  const char* text;
-};
-
-class NumberTextTest : public ::testing::TestWithParam<NumberCase> {};
-
-TEST_P(NumberTextTest, WritesPositionalDecimal) {
-  EXPECT_EQ(NumberText(GetParam().value), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, NumberTextTest,
-    ::testing::Values(
-        NumberCase{20, "20"}, NumberCase{100, "100"}, NumberCase{12.5, "12.5"},
-        NumberCase{-12.5, "-12.5"}, NumberCase{0.0, "0"}, NumberCase{-0.0, "0"},
-        NumberCase{0.5, "0.5"}, NumberCase{-0.5, "-0.5"},
-        // rounding noise of trigonometry disappears
-        NumberCase{18.000000000000004, "18"}, NumberCase{3.5527136788005e-15, "0"},
-        NumberCase{-3.5527136788005e-15, "0"}, NumberCase{359.99999999999994, "360"},
-        // 15 significant digits from 100 on, 12 decimals below
-        NumberCase{123456789.123456789, "123456789.123457"},
-        NumberCase{10.039225265628, "10.039225265628"},
-        NumberCase{349.960774734372, "349.960774734372"},
-        NumberCase{0.000000000001, "0.000000000001"}, NumberCase{0.0000000000004, "0"},
-        NumberCase{0.0000000000006, "0.000000000001"}, NumberCase{99.9999999999999, "100"},
-        NumberCase{99.999999999999, "99.999999999999"}, NumberCase{100.00000000000001, "100"},
-        NumberCase{1.0 / 3.0, "0.333333333333"}, NumberCase{-2.0 / 3.0, "-0.666666666667"},
-        NumberCase{1000.0 / 3.0, "333.333333333333"},
-        // never an exponent, however large
-        NumberCase{1e15, "1000000000000000"}, NumberCase{-1e15, "-1000000000000000"},
-        NumberCase{1e21, "1000000000000000000000"},
-        NumberCase{123456789012345678.0, "123456789012346000"}));
-
-TEST(NumberTextLimits, LargestDoubleFitsTheBuffer) {
-  const double max = std::numeric_limits<double>::max();
-  const std::string text = NumberText(-max);
-  EXPECT_EQ(text.size(), 310u);
-  EXPECT_EQ(text.substr(0, 16), "-179769313486232");
-  EXPECT_LE(text.size(), kNumberTextMax);
-}
 
 TEST(RecordText, FormsTheThreeKinds) {
   EXPECT_EQ(RecordText(ArcRecord{-5, 10.5, 20, 0, 180}), "ci -5 10.5 20 0 180");
@@ -118,6 +78,35 @@ TEST(OutputFileTest, NothingChangesBeforeCloseAndALongStreamArrivesWhole) {
       EXPECT_EQ(ReadAll(dir.path() / "temp.txt"), "old\r\n");
     }
   }
+  ASSERT_TRUE(out.CloseOutputFile());
+  EXPECT_EQ(ReadAll(dir.path() / "temp.txt"), expected);
+}
+
+// The writer copies a field's text when the field's value comes again. Records
+// drawn from a few values, in an order that repeats them at every distance,
+// must still read as their own texts: 0 and -0, an angle that writes as 0 but
+// as 360 in a number field, texts of 24 characters (kept) and 25 (not kept).
+TEST(OutputFileTest, RepeatedValuesWriteTheSameTextsAsFreshOnes) {
+  const double pool[] = {20, -80, 0.0, -0.0, 359.99999999999994, 0.1 + 0.2, -1234.5678,
+                         1e23, 1e24, 1e300, 10.039225265628};
+  std::uint32_t state = 12345;
+  auto pick = [&] {
+    state = state * 1103515245u + 12345u;
+    return pool[(state >> 16) % std::size(pool)];
+  };
+  std::vector<Record> records;
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    if ((i & 3) == 3) records.push_back(LineRecord{pick(), pick(), pick(), pick()});
+    else records.push_back(ArcRecord{pick(), pick(), pick(), pick(), pick()});
+    expected += RecordText(records.back()) + "\r\n";
+  }
+  ASSERT_NE(expected.find("ci 360 "), std::string::npos);  // the pool reaches the cases above
+  test::TempDir dir;
+  OutputFile out;
+  ASSERT_TRUE(out.OpenOutputFile(dir.path()));
+  for (std::size_t i = 0; i < records.size(); i += 3)  // groups of three
+    out.AppendRecords(std::span(records).subspan(i, std::min<std::size_t>(3, records.size() - i)));
   ASSERT_TRUE(out.CloseOutputFile());
   EXPECT_EQ(ReadAll(dir.path() / "temp.txt"), expected);
 }

@@ -1,0 +1,199 @@
+#include "exchange/number_text.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "exchange/decimal_digits.h"
+
+namespace quevra {
+namespace {
+
+__extension__ typedef unsigned __int128 Uint128;
+
+// The number of decimals: 12 below 1000 (12 decimals below 100, 15
+// significant digits from 100 on, which is also 12 decimals up to 1000), else
+// 14 − floor(log10 |v|), negative from 10^15 on.
+constexpr int kMaxDecimals = 12;
+constexpr double kTwelveDecimalsBelow = 1e3;
+constexpr double kIntegerFrom = 1e15;  // from here no decimals: the large path
+
+constexpr std::uint64_t kPow10[] = {1u,
+                                    10u,
+                                    100u,
+                                    1000u,
+                                    10000u,
+                                    100000u,
+                                    1000000u,
+                                    10000000u,
+                                    100000000u,
+                                    1000000000u,
+                                    10000000000u,
+                                    100000000000u,
+                                    1000000000000u,
+                                    10000000000000u,
+                                    100000000000000u,
+                                    1000000000000000u,
+                                    10000000000000000u};
+// 10^k as doubles are exact up to 10^22.
+constexpr double kPow10Double[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
+                                   1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+
+// The binary value: magnitude = mantissa · 2^exponent exactly.
+struct Binary {
+  std::uint64_t mantissa;
+  int exponent;
+};
+
+Binary Decompose(std::uint64_t bits) {
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased == 0) return {fraction, -1074};  // subnormal
+  return {fraction | (std::uint64_t{1} << 52), biased - 1075};
+}
+
+// floor(log10 n) + 1 for 1 ≤ n < 10^16.
+int DigitCount(std::uint64_t n) {
+  const int guess = (static_cast<int>(std::bit_width(n)) * 1233) >> 12;  // floor or one less
+  return guess + (n >= kPow10[guess]);
+}
+
+// floor(log10 v) for 10^3 ≤ v < 10^15, from the binary exponent and one
+// comparison with an exact power of ten.
+int DecimalExponent(double v, int binaryExponent) {
+  const int guess = (binaryExponent * 1233) >> 12;  // log10(2) ≈ 1233 / 4096
+  return guess + (v >= kPow10Double[guess + 1]);
+}
+
+// The digit characters '0' as the bytes of a word: a word of digits XOR this
+// has a zero byte for each '0'.
+constexpr std::uint64_t kZeros = 0x3030303030303030u;
+
+std::uint64_t Load(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;  // the first character in the lowest byte
+}
+
+// n / 10^decimals positionally, trailing zeros of the fraction dropped;
+// 0 < n ≤ 10^15, 0 ≤ decimals ≤ 12. n goes into 16 digits as two chunks of
+// eight; the leading and trailing zeros are counted on the two words, and the
+// parts are copied 16 bytes at a time (out has room for kNumberTextMax).
+char* WriteFixed(std::uint64_t n, int decimals, char* out) {
+  char all[32];
+  std::memset(all + 16, '0', 16);  // read by the 16-byte copies, never written out as text
+  digits::EightDigits(static_cast<std::uint32_t>(n / 100000000u), all);
+  digits::EightDigits(static_cast<std::uint32_t>(n % 100000000u), all + 8);
+  const std::uint64_t high = Load(all) ^ kZeros, low = Load(all + 8) ^ kZeros;  // n > 0: not both 0
+  const int leadingZeros = high != 0 ? std::countr_zero(high) / 8 : 8 + std::countr_zero(low) / 8;
+  const int trailingZeros = low != 0 ? std::countl_zero(low) / 8 : 8 + std::countl_zero(high) / 8;
+  const int integerDigits = 16 - leadingZeros - decimals;
+  const int fractionDigits = decimals - trailingZeros;
+  if (integerDigits > 0) {
+    std::memcpy(out, all + leadingZeros, 16);
+    out += integerDigits;
+  } else {
+    *out++ = '0';
+  }
+  if (fractionDigits <= 0) return out;
+  *out = '.';
+  std::memcpy(out + 1, all + 16 - decimals, 16);
+  return out + 1 + fractionDigits;
+}
+
+// |v| ≥ 10^15: an integer part of 16 to 309 digits, of which 15 are kept,
+// rounded half to even, and the rest written as zeros. The integer part is
+// expanded exactly in base 10^8 (at most 1024 bits: 32 limbs); the fraction
+// (only below 2^53) counts only as "more than a tie".
+char* WriteLarge(Binary b, char* out) {
+  std::uint32_t chunks[40];  // base 10^8, least significant first
+  int chunkCount = 0;
+  bool fractionNonzero = false;
+  if (b.exponent < 0) {
+    const std::uint64_t integer = b.mantissa >> -b.exponent;
+    fractionNonzero = (b.mantissa & ((std::uint64_t{1} << -b.exponent) - 1)) != 0;
+    for (std::uint64_t rest = integer; rest != 0; rest /= 100000000u)
+      chunks[chunkCount++] = static_cast<std::uint32_t>(rest % 100000000u);
+  } else {
+    std::uint32_t limbs[34] = {};  // base 2^32, least significant first
+    const int shift = b.exponent;
+    const Uint128 shifted = static_cast<Uint128>(b.mantissa) << (shift % 32);
+    int limbCount = shift / 32;
+    for (Uint128 rest = shifted; rest != 0; rest >>= 32)
+      limbs[limbCount++] = static_cast<std::uint32_t>(rest);
+    while (limbCount > 0) {
+      std::uint64_t remainder = 0;
+      for (int i = limbCount - 1; i >= 0; --i) {
+        const std::uint64_t part = (remainder << 32) | limbs[i];
+        limbs[i] = static_cast<std::uint32_t>(part / 100000000u);
+        remainder = part % 100000000u;
+      }
+      chunks[chunkCount++] = static_cast<std::uint32_t>(remainder);
+      while (limbCount > 0 && limbs[limbCount - 1] == 0) --limbCount;
+    }
+  }
+
+  char text[kNumberTextMax];
+  char* t = text;
+  for (int i = chunkCount - 1; i >= 0; --i, t += 8) digits::EightDigits(chunks[i], t);
+  const char* begin = text + 8 - DigitCount(chunks[chunkCount - 1]);  // the top chunk is not 0
+  const int length = static_cast<int>(t - begin);  // ≥ 16
+
+  char kept[16];
+  kept[0] = '0';  // room for a carry out of the first digit
+  std::memcpy(kept + 1, begin, 15);
+  bool beyondTie = fractionNonzero;
+  for (const char* p = begin + 16; p < t && !beyondTie; ++p) beyondTie = *p != '0';
+  const char next = begin[15];
+  if (next > '5' || (next == '5' && (beyondTie || (kept[15] - '0') % 2 == 1))) {
+    int i = 15;
+    while (kept[i] == '9') kept[i--] = '0';
+    ++kept[i];
+  }
+  const char* first = kept[0] == '0' ? kept + 1 : kept;
+  const int total = length + (first == kept);
+  std::memcpy(out, first, 15);
+  std::memset(out + 15, '0', static_cast<std::size_t>(total - 15));
+  return out + total;
+}
+
+}  // namespace
+
+char* NumberText(double value, char* out) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  const Binary b = Decompose(bits);
+  const double magnitude = std::bit_cast<double>(bits & ~(std::uint64_t{1} << 63));
+  char* o = out;
+  if (bits >> 63) *o++ = '-';
+  if (!(magnitude < kIntegerFrom)) return WriteLarge(b, o);  // NaN too, harmlessly
+
+  const int decimals = magnitude < kTwelveDecimalsBelow
+                           ? kMaxDecimals
+                           : 14 - DecimalExponent(magnitude, b.exponent + 52);
+  // n = |v| · 10^decimals rounded half to even, at most 10^15. Below 10^15 <
+  // 2^50 the binary exponent is at least 3 below zero: |v| · 10^decimals is
+  // mantissa · 10^decimals (below 2^93) shifted right, and the bits shifted
+  // out, against the half, decide the rounding.
+  const Uint128 scaled = static_cast<Uint128>(b.mantissa) * kPow10[decimals];
+  const int shift = -b.exponent;
+  std::uint64_t n = 0;
+  if (shift < 128) {  // else far below a half
+    n = static_cast<std::uint64_t>(scaled >> shift);
+    const Uint128 rest = scaled - (static_cast<Uint128>(n) << shift);
+    const Uint128 half = static_cast<Uint128>(1) << (shift - 1);
+    n += rest > half || (rest == half && (n & 1) != 0);
+  }
+  if (n == 0) {  // zero, negative zero, or too small for the last decimal
+    *out = '0';
+    return out + 1;
+  }
+  return WriteFixed(n, decimals, o);
+}
+
+std::string NumberText(double value) {
+  char buffer[kNumberTextMax];
+  return std::string(buffer, NumberText(value, buffer));
+}
+
+}  // namespace quevra

@@ -1,0 +1,355 @@
+// quevra-number-text-check: NumberText against the to_chars oracle, byte for
+// byte, on about 1.7 · 10^8 values chosen where a fixed-point formatter goes
+// wrong, and the eight-digit writer on every input it can get.
+//
+//   quevra-number-text-check [--quick] [--seed N]
+//
+// The full check takes 5 to 10 s on 15 threads (tools/check-number-text);
+// --quick, which ctest runs, checks half a million of the values and still
+// every eight-digit input. Exits 1 on a mismatch, printing the first ones.
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "exchange/decimal_digits.h"
+#include "exchange/number_text.h"
+#include "support/number_text_oracle.h"
+#include "wave/emission.h"
+#include "wave/run_execute.h"
+
+namespace {
+
+using Rng = std::mt19937_64;
+using Values = std::vector<double>;
+
+double FromBits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
+
+// v and its neighbours up to `ulps` units of the last place away on each side.
+void AddWithNeighbours(double v, int ulps, Values& out) {
+  out.push_back(v);
+  double below = v, above = v;
+  for (int i = 0; i < ulps; ++i) {
+    below = std::nextafter(below, -std::numeric_limits<double>::infinity());
+    above = std::nextafter(above, std::numeric_limits<double>::infinity());
+    if (std::isfinite(below)) out.push_back(below);
+    if (std::isfinite(above)) out.push_back(above);
+  }
+}
+
+double WithRandomSign(double v, Rng& rng) { return (rng() & 1) ? -v : v; }
+
+// The decimals NumberText keeps for a magnitude of 10^e: 12 below 1000, else
+// 14 - e. Levels from 12 down to -2 (the last with exact ties, see Ties).
+int DecimalsAt(int e) { return e < 3 ? 12 : 14 - e; }
+
+// One batch of values: a family's chunk `index`, `size` values or about that.
+struct Family {
+  const char* name;
+  int chunks;
+  std::function<void(int index, std::size_t size, Rng& rng, Values& out)> fill;
+};
+
+// The numbers of whole runs: the benchmark's wave (the defaults along +x), then
+// waves of random parameters, base points and directions.
+class RunSink final : public quevra::RecordSink {
+public:
+  explicit RunSink(Values& out) : out_(out) {}
+  void AppendRecords(std::span<const quevra::Record> records) override {
+    for (const quevra::Record& r : records) {
+      if (const auto* a = std::get_if<quevra::ArcRecord>(&r))
+        out_.insert(out_.end(), {a->centreX, a->centreY, a->radius, a->startAngle, a->endAngle});
+      else if (const auto* l = std::get_if<quevra::LineRecord>(&r))
+        out_.insert(out_.end(), {l->x1, l->y1, l->x2, l->y2});
+    }
+  }
+
+private:
+  Values& out_;
+};
+
+void RunNumbers(int index, std::size_t size, Rng& rng, Values& out) {
+  // About nine numbers per pitch; the first chunk of the full check is the
+  // benchmark's wave of 10^6 pitches.
+  const double pitches = index == 0 && size >= (std::size_t{1} << 20)
+                             ? 1e6
+                             : std::max(1.0, std::floor(static_cast<double>(size) / 9.0));
+  quevra::WaveParams params{100.0, 20.0, 30.0, false};
+  quevra::HostPoints points{{0.0, 0.0}, {40.0 + 30.0 * pitches, 0.0}};
+  for (int attempt = 0; index > 0; ++attempt) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double rounding = std::pow(10.0, std::floor(unit(rng) * 4.0));  // 0 to 3 decimals
+    auto field = [&](double low, double high) {
+      return std::round((low + unit(rng) * (high - low)) * rounding) / rounding;
+    };
+    params = {field(1.0, 500.0), field(0.5, 200.0), field(0.5, 300.0), (rng() & 1) != 0};
+    const double angle = unit(rng) * 6.283185307179586;
+    const double length = params.radius * 2.0 + params.width * pitches;
+    points.base = {field(-1e5, 1e5), field(-1e5, 1e5)};
+    points.direction = {points.base.x + length * std::cos(angle), points.base.y + length * std::sin(angle)};
+    if (PlanWave(params, points).message.empty() || attempt > 100) break;
+  }
+  const quevra::WavePlan plan = PlanWave(params, points);
+  if (!plan.message.empty()) return;
+  RunSink sink(out);
+  EmitWave(plan.wave, sink);
+}
+
+// Any bit pattern that is a finite double.
+void RandomBits(int, std::size_t size, Rng& rng, Values& out) {
+  while (out.size() < size) {
+    const double v = FromBits(rng());
+    if (std::isfinite(v)) out.push_back(v);
+  }
+}
+
+// Random mantissas with binary exponents from 2^-50 to 2^60: every decimal
+// level NumberText has, and the 128-bit products at their largest.
+void WorkingRange(int, std::size_t size, Rng& rng, Values& out) {
+  std::uniform_int_distribution<int> exponent(-50, 60);
+  while (out.size() < size) {
+    const std::uint64_t mantissa = rng() & ((std::uint64_t{1} << 52) - 1);
+    const auto biased = static_cast<std::uint64_t>(1023 + exponent(rng));
+    out.push_back(WithRandomSign(FromBits(biased << 52 | mantissa), rng));
+  }
+}
+
+void Subnormals(int index, std::size_t size, Rng& rng, Values& out) {
+  if (index == 0)
+    for (std::uint64_t m = 1; m < 1000; ++m) {  // the smallest, and the edge to the normals
+      out.push_back(FromBits(m));
+      out.push_back(-FromBits((std::uint64_t{1} << 52) - m));
+      out.push_back(FromBits((std::uint64_t{1} << 52) + m));
+    }
+  while (out.size() < size)
+    out.push_back(WithRandomSign(FromBits(rng() & ((std::uint64_t{1} << 52) - 1)), rng));
+}
+
+// Exact ties at 12 decimals: |v| · 10^12 = n + 1/2 exactly means v = t / 2^13
+// with t odd, and below 1000 those are all the ties there are (4 096 000).
+// Each with both signs and its neighbours one ulp away.
+constexpr int kTie12Chunks = 16;
+void AllTwelveDecimalTies(int index, std::size_t size, Rng&, Values& out) {
+  constexpr std::uint64_t kLimit = 1000u * 8192u;
+  const std::uint64_t per = kLimit / kTie12Chunks;
+  // --quick: a stride through the chunk instead of all of it
+  const std::uint64_t stride = std::max<std::uint64_t>(1, per / 2 / std::max<std::size_t>(1, size / 6));
+  for (std::uint64_t t = per * static_cast<std::uint64_t>(index) + 1; t < per * (index + 1u); t += 2 * stride) {
+    const double v = static_cast<double>(t) / 8192.0;
+    AddWithNeighbours(v, 1, out);
+    AddWithNeighbours(-v, 1, out);
+  }
+}
+
+// Exact ties at the other levels: with d decimals, v = t / 2^(d+1), t odd; for
+// d < 0, v = t · 5^-d · 2^(-d-1) with t odd, a double only for d ≥ -2 and
+// there only below 2^53 · 2^(-d-1) (above, the nearest double, still a hard case).
+void Ties(int, std::size_t size, Rng& rng, Values& out) {
+  std::uniform_int_distribution<int> level(3, 16);  // 10^e: d from 11 down to -2
+  while (out.size() < size) {
+    const int e = level(rng);
+    const int d = DecimalsAt(e);
+    std::uniform_real_distribution<double> magnitude(std::pow(10.0, e), std::pow(10.0, e + 1));
+    double v;
+    if (d >= 0) {
+      const double scale = std::ldexp(1.0, d + 1);
+      const auto t = static_cast<std::uint64_t>(magnitude(rng) * scale) | 1u;
+      v = static_cast<double>(t) / scale;
+    } else {
+      const double unit = std::pow(5.0, -d) * std::ldexp(1.0, -d - 1);
+      const auto t = static_cast<std::uint64_t>(magnitude(rng) / unit) | 1u;
+      v = static_cast<double>(t) * unit;
+    }
+    AddWithNeighbours(WithRandomSign(v, rng), 1, out);
+  }
+}
+
+// The double nearest to a halfway point n + 1/2 of the last decimal kept, at
+// every level from 10^-13 to 10^308, and two ulps on each side of it.
+void NearHalfway(int, std::size_t size, Rng& rng, Values& out) {
+  std::uniform_int_distribution<int> level(-13, 308);
+  while (out.size() < size) {
+    const int e = level(rng);
+    const int d = DecimalsAt(e);
+    // n · 10^-d in [10^e, 10^(e+1)): n has e + d + 1 digits, none at 10^-13
+    const int count = e + d + 1;
+    std::uint64_t n = 0;
+    if (count > 0) {
+      std::uint64_t low = 1;
+      for (int i = 1; i < count; ++i) low *= 10;
+      n = std::uniform_int_distribution<std::uint64_t>(low, low * 10 - 1)(rng);
+    }
+    // (n + 1/2) · 10^-d as the decimal (2n + 1) · 5 · 10^(-d-1), read exactly
+    const std::string text = std::to_string((2 * n + 1) * 5) + "e" + std::to_string(-d - 1);
+    const double v = std::strtod(text.c_str(), nullptr);
+    if (std::isfinite(v)) AddWithNeighbours(WithRandomSign(v, rng), 2, out);
+  }
+}
+
+// Powers of ten, the switches at 100 and 1000 among them, and the points just
+// below them where 15 significant digits round up to the next power (and 12
+// decimals to 10^-12), each with 100 neighbours on each side.
+void PowersOfTen(int index, std::size_t, Rng&, Values& out) {
+  for (int k = -330 + index; k <= 308; k += 4) {
+    AddWithNeighbours(std::strtod(("1e" + std::to_string(k)).c_str(), nullptr), 100, out);
+    AddWithNeighbours(-std::strtod(("9999999999999995e" + std::to_string(k - 16)).c_str(), nullptr), 100, out);
+    if (k >= -12 && k <= 2) {  // 10^k less half of 10^-12
+      const std::string nines(static_cast<std::size_t>(k + 12), '9');
+      AddWithNeighbours(std::strtod((nines + "95e-13").c_str(), nullptr), 100, out);
+    }
+  }
+  if (index == 0) {
+    AddWithNeighbours(5e-13, 100, out);
+    AddWithNeighbours(-5e-13, 100, out);
+    AddWithNeighbours(999.9999999999995, 100, out);
+  }
+}
+
+struct Mismatch {
+  double value;
+  std::string got, expected;
+  const char* family;
+};
+
+class Checker {
+public:
+  explicit Checker(std::uint64_t seed) : seed_(seed) {}
+
+  // Every n < 10^8 through EightDigits against the plain division.
+  void CheckDigits(std::uint32_t from, std::uint32_t to) {
+    char got[8], expected[8];
+    for (std::uint32_t n = from; n < to; ++n) {
+      quevra::digits::EightDigits(n, got);
+      for (std::uint32_t i = 8, rest = n; i-- > 0; rest /= 10) expected[i] = static_cast<char>('0' + rest % 10);
+      if (std::memcmp(got, expected, 8) != 0) {
+        Report({static_cast<double>(n), std::string(got, 8), std::string(expected, 8), "eight digits"});
+        return;
+      }
+    }
+  }
+
+  void CheckFamily(const Family& family, int familyIndex, int index, std::size_t size) {
+    Rng rng(seed_ * 1000003u + static_cast<std::uint64_t>(familyIndex) * 1000u + static_cast<std::uint64_t>(index));
+    Values values;
+    values.reserve(size + 1024);
+    family.fill(index, size, rng, values);
+    char got[quevra::kNumberTextMax], expected[quevra::test::kOracleTextMax];
+    for (const double v : values) {
+      char* gotEnd = quevra::NumberText(v, got);
+      char* expectedEnd = quevra::test::OracleNumberText(v, expected);
+      if (gotEnd - got != expectedEnd - expected ||
+          std::memcmp(got, expected, static_cast<std::size_t>(gotEnd - got)) != 0)
+        Report({v, std::string(got, gotEnd), std::string(expected, expectedEnd), family.name});
+    }
+    std::lock_guard lock(mutex_);
+    counts_[family.name] += values.size();
+  }
+
+  bool Failed() const { return mismatches_ > 0; }
+  std::uint64_t Total() const {
+    std::uint64_t total = 0;
+    for (const auto& [name, count] : counts_) total += count;
+    return total;
+  }
+  const std::vector<std::pair<std::string, std::uint64_t>>& Counts() {
+    sorted_.assign(counts_.begin(), counts_.end());
+    return sorted_;
+  }
+
+private:
+  void Report(const Mismatch& m) {
+    std::lock_guard lock(mutex_);
+    if (++mismatches_ <= 20)
+      std::printf("MISMATCH %s: %a (%.17g): got \"%s\", expected \"%s\"\n", m.family, m.value, m.value,
+                  m.got.c_str(), m.expected.c_str());
+  }
+
+  std::uint64_t seed_;
+  std::mutex mutex_;
+  std::uint64_t mismatches_ = 0;
+  std::map<std::string, std::uint64_t> counts_;
+  std::vector<std::pair<std::string, std::uint64_t>> sorted_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool quick = false;
+  std::uint64_t seed = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--quick") {
+      quick = true;
+    } else if (arg == "--seed" && i + 1 < argc) {
+      seed = std::strtoull(argv[++i], nullptr, 10);
+    } else {
+      std::fprintf(stderr, "usage: %s [--quick] [--seed N]\n", argv[0]);
+      return 2;
+    }
+  }
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  const std::size_t size = quick ? kChunk / 128 : kChunk;
+  const std::vector<Family> families = {
+      {"run numbers", quick ? 2 : 40, RunNumbers},
+      {"random bit patterns", quick ? 1 : 16, RandomBits},
+      {"working range", quick ? 2 : 24, WorkingRange},
+      {"subnormals", quick ? 1 : 4, Subnormals},
+      {"ties at 12 decimals", kTie12Chunks, AllTwelveDecimalTies},
+      {"ties at 11 to -2 decimals", quick ? 2 : 24, Ties},
+      {"near halfway", quick ? 2 : 20, NearHalfway},
+      {"powers of ten", 4, PowersOfTen},
+  };
+  struct Task {
+    int family, index;
+  };
+  std::vector<Task> tasks;
+  for (int f = 0; f < static_cast<int>(families.size()); ++f)
+    for (int i = 0; i < families[f].chunks; ++i) tasks.push_back({f, i});
+  constexpr std::uint32_t kDigitSlices = 100;  // 10^6 inputs each
+  const std::size_t digitTasks = kDigitSlices;
+
+  Checker checker(seed);
+  std::atomic<std::size_t> next{0};
+  const auto start = std::chrono::steady_clock::now();
+  auto work = [&] {
+    for (std::size_t t; (t = next++) < digitTasks + tasks.size();) {
+      if (t < digitTasks) {
+        const auto from = static_cast<std::uint32_t>(t) * 1000000u;
+        checker.CheckDigits(from, from + 1000000u);
+      } else {
+        const Task& task = tasks[t - digitTasks];
+        checker.CheckFamily(families[static_cast<std::size_t>(task.family)], task.family, task.index, size);
+      }
+    }
+  };
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> pool;
+  for (unsigned i = 0; i < threads; ++i) pool.emplace_back(work);
+  for (std::thread& t : pool) t.join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  std::printf("eight digits: all %u inputs below 10^8\n", kDigitSlices * 1000000u);
+  for (const auto& [name, count] : checker.Counts()) std::printf("%-26s %12llu\n", name.c_str(),
+                                                                  static_cast<unsigned long long>(count));
+  std::printf("NumberText against the oracle: %llu values, seed %llu, %u threads, %.1f s: %s\n",
+              static_cast<unsigned long long>(checker.Total()), static_cast<unsigned long long>(seed),
+              threads, seconds, checker.Failed() ? "MISMATCHES" : "all equal");
+  return checker.Failed() ? 1 : 0;
+}

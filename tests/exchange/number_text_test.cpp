@@ -1,0 +1,84 @@
+#include "exchange/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace quevra {
+namespace {
+
+struct NumberCase {
+  double value;
+  const char* text;
+};
+
+class NumberTextTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(NumberTextTest, WritesPositionalDecimal) {
+  EXPECT_EQ(NumberText(GetParam().value), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NumberTextTest,
+    ::testing::Values(
+        NumberCase{20, "20"}, NumberCase{100, "100"}, NumberCase{12.5, "12.5"},
+        NumberCase{-12.5, "-12.5"}, NumberCase{0.0, "0"}, NumberCase{-0.0, "0"},
+        NumberCase{0.5, "0.5"}, NumberCase{-0.5, "-0.5"},
+        // rounding noise of trigonometry disappears
+        NumberCase{18.000000000000004, "18"}, NumberCase{3.5527136788005e-15, "0"},
+        NumberCase{-3.5527136788005e-15, "0"}, NumberCase{359.99999999999994, "360"},
+        // 15 significant digits from 100 on, 12 decimals below
+        NumberCase{123456789.123456789, "123456789.123457"},
+        NumberCase{10.039225265628, "10.039225265628"},
+        NumberCase{349.960774734372, "349.960774734372"},
+        NumberCase{0.000000000001, "0.000000000001"}, NumberCase{0.0000000000004, "0"},
+        NumberCase{0.0000000000006, "0.000000000001"}, NumberCase{99.9999999999999, "100"},
+        NumberCase{99.999999999999, "99.999999999999"}, NumberCase{100.00000000000001, "100"},
+        NumberCase{1.0 / 3.0, "0.333333333333"}, NumberCase{-2.0 / 3.0, "-0.666666666667"},
+        NumberCase{1000.0 / 3.0, "333.333333333333"},
+        // never an exponent, however large
+        NumberCase{1e15, "1000000000000000"}, NumberCase{-1e15, "-1000000000000000"},
+        NumberCase{1e21, "1000000000000000000000"},
+        NumberCase{123456789012345678.0, "123456789012346000"}));
+
+// Where rounding the exact binary value decides: ties go to the even digit,
+// anything a unit of the last place off a tie goes to the nearer side.
+INSTANTIATE_TEST_SUITE_P(
+    HardCases, NumberTextTest,
+    ::testing::Values(
+        // exact ties at 12 decimals (t / 2^13, t odd), and one ulp either side
+        NumberCase{0x1p-13, "0.000122070312"}, NumberCase{0x1.0000000000001p-13, "0.000122070313"},
+        NumberCase{0x1.8p-12, "0.000366210938"}, NumberCase{0x1.7ffffffffffffp-12, "0.000366210937"},
+        NumberCase{-0x1.8p-12, "-0.000366210938"}, NumberCase{999.0001220703125, "999.000122070312"},
+        // ties at 11 and at 0 decimals
+        NumberCase{1000.000244140625, "1000.00024414062"}, NumberCase{1000.000732421875, "1000.00073242188"},
+        NumberCase{100000000000000.5, "100000000000000"}, NumberCase{100000000000001.5, "100000000000002"},
+        // from 10^15 on, ties of the tens; a fraction makes it more than a tie
+        NumberCase{1000000000000005.0, "1000000000000000"}, NumberCase{1000000000000015.0, "1000000000000020"},
+        NumberCase{1000000000000005.125, "1000000000000010"}, NumberCase{4503599627370498.0, "4503599627370500"},
+        // half of 10^-12 lies between two doubles
+        NumberCase{0x1.19799812dea11p-41, "0"}, NumberCase{0x1.19799812dea12p-41, "0.000000000001"},
+        NumberCase{-0x1.19799812dea11p-41, "0"},
+        // rounding up to the next power of ten, around the switches at 100 and 1000
+        NumberCase{0x1.8ffffffffffdcp+6, "99.999999999999"}, NumberCase{0x1.8ffffffffffddp+6, "100"},
+        NumberCase{0x1.8ffffffffffffp+6, "100"}, NumberCase{0x1.f3ffffffffffbp+9, "999.999999999999"},
+        NumberCase{0x1.f3ffffffffffcp+9, "1000"}, NumberCase{0x1.f400000000001p+9, "1000"},
+        NumberCase{0x1.c6bf52633fffbp+49, "999999999999999"}, NumberCase{0x1.c6bf52633fffcp+49, "1000000000000000"},
+        NumberCase{9999999999999996.0, "10000000000000000"},
+        NumberCase{1e22, "10000000000000000000000"}, NumberCase{1e23, "100000000000000000000000"},
+        // subnormals and the smallest normal round to zero, either sign
+        NumberCase{0x0.0000000000001p-1022, "0"}, NumberCase{-0x0.0000000000001p-1022, "0"},
+        NumberCase{0x1p-1022, "0"}, NumberCase{0.1 + 0.2, "0.3"}));
+
+TEST(NumberTextLimits, LargestDoubleFitsTheBuffer) {
+  const double max = std::numeric_limits<double>::max();
+  const std::string text = NumberText(-max);
+  EXPECT_EQ(text.size(), 310u);
+  EXPECT_EQ(text.substr(0, 16), "-179769313486232");
+  EXPECT_LE(text.size(), kNumberTextMax);
+}
+
+}  // namespace
+}  // namespace quevra
