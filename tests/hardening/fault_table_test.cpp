@@ -62,7 +62,7 @@ constexpr std::string_view kPrevious = "ci 1 2 3 4 5\r\n0 0 1 1\r\nci 9 9 3 0 90
 constexpr std::string_view kPoints = "hp1 a b 0 0\r\nhp2 a b 300 0\r\n";
 // 10,000 pitches: about a megabyte of records, far past the full disk's 64 KiB.
 constexpr std::string_view kFarPoints = "hp1 a b 0 0\r\nhp2 a b 300000 0\r\n";
-// With radius 10: five million pitches, 193 MB of records, killed after the first megabyte.
+// With radius 10: five million pitches, 606 MB of records, killed after the first megabyte.
 constexpr std::string_view kLongWavePoints = "hp1 a b 0 0\r\nhp2 a b 149999990 0\r\n";
 constexpr RunInput kRadius10 = {"100", "10", "30", 0};
 // A pid no process has: above Linux's largest pid_max (2^22), and not a

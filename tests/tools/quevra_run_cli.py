@@ -164,7 +164,7 @@ class InterruptedRuns(unittest.TestCase):
             time.sleep(0.005)
 
     def test_killed_mid_wave_leaves_nothing_and_the_next_run_writes(self):
-        # Five million pitches, 193 MB of records: killed after the first megabyte.
+        # Five million pitches, 606 MB of records: killed after the first megabyte.
         (WORK / "jwc_temp.txt").write_bytes(b"hp1 0 0 0 0\r\nhp2 0 0 149999990 0\r\n")
         child = subprocess.Popen(COMMAND + ["--radius", "10"], cwd=WORK, env=ENV,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
