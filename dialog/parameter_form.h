@@ -96,9 +96,9 @@ inline constexpr std::array<FieldName, 3> kFieldNames{{
 // name and a description of what it shows.
 inline constexpr std::string_view kDiagramName = "波線の寸法図";
 inline constexpr std::string_view kDiagramDescription =
-    "基準点から方向点へ、上側と下側の半円が交互に並ぶ波線の図です。"
-    "高さは基準線から下側の半円の外側まで、半径は半円の半径、"
-    "巾は上側の半円の中心から次の下側の半円の中心までの間隔です。";
+    "基準点から方向点へ、上側と下側の山（半円）が交互に並ぶ波線の図です。"
+    "高さは上側の山の外側から下側の山の外側まで、半径は山の半径、"
+    "巾は上側の山の中心から次の下側の山の中心までの距離を示します。";
 
 // The row with this control id, if any.
 std::optional<ControlRow> ControlById(int id);
