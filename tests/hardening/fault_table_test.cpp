@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +45,6 @@
 #endif
 
 #include "exchange/os_file.h"
-
 #include "support/wave_check.h"
 #include "support/collect.h"
 #include "support/temp_dir.h"
