@@ -1,7 +1,8 @@
 // The Win32 adapter with real windows: layout at the window's DPI and after a
 // DPI change, the settings of the controls, and the handlers behind real edit
 // controls and buttons. Needs a window system (under Wine: an X display);
-// without one every test is skipped, and ctest reports them as skipped.
+// without one every test is skipped, and ctest reports them as skipped, except
+// with CI=true: there a missing display is a broken machine, and they fail.
 
 #include "dialog/win32/trelk.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -35,6 +37,11 @@ RECT ClientRectOf(HWND control, HWND parent) {
   GetWindowRect(control, &rect);
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
   return rect;
+}
+
+bool WindowSystemRequired() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
 }
 
 void SendDpiChange(HWND window, int dpi) {
@@ -71,7 +78,10 @@ int FormatWidth(HWND field) {
 class TrelkWindow : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!trelk_.Create(nullptr, nullptr)) GTEST_SKIP() << "no window system";
+    if (!trelk_.Create(nullptr, nullptr)) {
+      if (WindowSystemRequired()) GTEST_FAIL() << "no window system, and CI=true requires one";
+      GTEST_SKIP() << "no window system";
+    }
     window_ = trelk_.window();
   }
   HWND Item(int id) const { return GetDlgItem(window_, id); }
@@ -164,7 +174,10 @@ TEST_F(TrelkWindow, FieldsHoldThreeDigitsAndTheCaretAtEveryDpi) {
 TEST(FieldFont, ShrinksToTheLargestSizeThatFits) {
   const HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"888", WS_POPUP | ES_RIGHT | ES_AUTOHSCROLL,
                                     0, 0, 22, 20, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-  if (edit == nullptr) GTEST_SKIP() << "no window system";
+  if (edit == nullptr) {
+    if (WindowSystemRequired()) GTEST_FAIL() << "no window system, and CI=true requires one";
+    GTEST_SKIP() << "no window system";
+  }
   LOGFONTW design{};
   design.lfHeight = -12;
   design.lfWeight = FW_BOLD;
