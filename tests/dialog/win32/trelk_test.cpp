@@ -264,11 +264,21 @@ private:
   std::uint32_t ink_ = 0;
 };
 
+// Whether `runs` go as `cycle` does, from any place in it on.
+bool FollowsTheCycle(const std::vector<int>& runs, const std::vector<int>& cycle) {
+  for (std::size_t start = 0; start < cycle.size(); ++start) {
+    bool follows = true;
+    for (std::size_t i = 0; i < runs.size() && follows; ++i)
+      follows = runs[i] == cycle[(start + i) % cycle.size()];
+    if (follows) return true;
+  }
+  return false;
+}
+
 // At 200 % the lines are two pixels wide and the dash-dot pattern twice as
 // long, so the sketch keeps its weight beside the doubled text.
 TEST(Diagram, PensAndDashesScaleWithTheDpi) {
   const auto px = [](int twips, int dpi) { return form::TwipsToPixels(twips, dpi); };
-  std::vector<int> dashes96;
   for (int dpi : {96, 192}) {
     const PaintedDiagram diagram(dpi);
     const int scale = dpi / 96;
@@ -296,14 +306,11 @@ TEST(Diagram, PensAndDashesScaleWithTheDpi) {
     ASSERT_GE(runs.size(), 6u) << dpi << ": " << ::testing::PrintToString(runs);
     runs.erase(runs.begin());  // the ends may be cut
     runs.pop_back();
-    if (dpi == 96) {
-      dashes96 = runs;
-      EXPECT_EQ(std::vector<int>(runs.begin(), runs.begin() + 4), (std::vector<int>{6, 3, 6, 9}));
-    } else {
-      std::vector<int> doubled;
-      for (int r : dashes96) doubled.push_back(2 * r);
-      EXPECT_EQ(runs, doubled);
-    }
+    // A dash of 9 pixels, a gap of 6, a dot of 3, a gap of 6, over and over,
+    // wherever the column starts in it; at 192 DPI each twice as long.
+    std::vector<int> cycle{9, 6, 3, 6};
+    for (int& length : cycle) length *= scale;
+    EXPECT_TRUE(FollowsTheCycle(runs, cycle)) << dpi << ": " << ::testing::PrintToString(runs);
   }
 }
 
