@@ -3,6 +3,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <objbase.h>
 
 #include "dialog/win32/trelk.h"
 #include "resource.h"
@@ -22,6 +23,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   // Registers the Common Controls 6 classes the manifest asks for.
   INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&classes);
+  // The diagram's accessible object is handed to other processes (a screen
+  // reader) through COM, on this thread, whose message loop serves their calls.
+  const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
 
   const HICON icon = LoadAppIcon(instance, SM_CXICON, SM_CYICON);
   const HICON smallIcon = LoadAppIcon(instance, SM_CXSMICON, SM_CYSMICON);
@@ -46,5 +50,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   }
   DestroyIcon(icon);
   DestroyIcon(smallIcon);
+  if (com) CoUninitialize();
   return status;
 }

@@ -15,5 +15,11 @@ inline constexpr int kFrame1 = 108;
 inline constexpr int kLabel1 = 109;
 inline constexpr int kLabel2 = 110;
 inline constexpr int kLabel5 = 111;
+// What assistive technology reads: the fields' labels, which are never shown,
+// and the stand-in window of the painted diagram.
+inline constexpr int kText1Name = 121;
+inline constexpr int kText2Name = 122;
+inline constexpr int kText3Name = 123;
+inline constexpr int kDiagram = 124;
 
 }  // namespace quevra::ids

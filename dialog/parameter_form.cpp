@@ -28,6 +28,23 @@ std::array<ControlRow, kControls.size()> CreationOrder() {
   return order;
 }
 
+TwipBox DiagramBox() {
+  int left = kClientWidth, top = kClientHeight, right = 0, bottom = 0;
+  const auto extend = [&](int x0, int y0, int x1, int y1) {
+    left = std::min({left, x0, x1});
+    top = std::min({top, y0, y1});
+    right = std::max({right, x0, x1});
+    bottom = std::max({bottom, y0, y1});
+  };
+  for (const DiagramElement& e : kDiagram) {
+    if (e.IsLine())
+      extend(e.from.x, e.from.y, e.to.x, e.to.y);
+    else if (e.kind != DiagramKind::Mask)
+      extend(e.box.left, e.box.top, e.box.right(), e.box.bottom());
+  }
+  return {left, top, right - left, bottom - top};
+}
+
 namespace {
 
 // Rounds numerator / denominator (denominator > 0) to the nearest integer,

@@ -77,6 +77,29 @@ inline constexpr std::array<ControlRow, 11> kControls{{
     {"Label5", ControlKind::StaticText, ids::kLabel5, "(mm)", {5400, 120, 375, 255}, 0, false, 0},
 }};
 
+// The fields have no captions: the diagram's dimensions say what they mean.
+// For assistive technology each has a name, the text of a label that is never
+// shown, placed just before the field in z-order, where the system's
+// accessibility interface looks for an edit control's name.
+struct FieldName {
+  int fieldId;
+  int labelId;
+  std::string_view name;  // UTF-8
+};
+inline constexpr std::array<FieldName, 3> kFieldNames{{
+    {ids::kText1, ids::kText1Name, "高さ"},
+    {ids::kText2, ids::kText2Name, "半径"},
+    {ids::kText3, ids::kText3Name, "巾"},
+}};
+
+// The painted diagram as assistive technology meets it: a picture with a
+// name and a description of what it shows.
+inline constexpr std::string_view kDiagramName = "波線の寸法図";
+inline constexpr std::string_view kDiagramDescription =
+    "基準点から方向点へ、上側と下側の山（半円）が交互に並ぶ波線の図です。"
+    "高さは上側の山の外側から下側の山の外側まで、半径は山の半径、"
+    "巾は上側の山の中心から次の下側の山の中心までの距離を示します。";
+
 // The row with this control id, if any.
 std::optional<ControlRow> ControlById(int id);
 
@@ -154,6 +177,10 @@ inline constexpr std::array<DiagramElement, 30> kDiagram{{
     detail::Shape("Shape1", DiagramKind::Circle, 1005, 1065, 1095, 975),
     detail::Shape("Shape4(3)", DiagramKind::Circle, 4755, 2490, 1095, 975),
 }};
+
+// The smallest box that holds every element the diagram shows (the masks,
+// which show nothing, may run past the client area and are left out).
+TwipBox DiagramBox();
 
 // Device pixels, edges exclusive on the right and bottom as GDI takes them.
 struct PixelBox {

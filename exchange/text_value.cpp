@@ -1,6 +1,8 @@
 #include "exchange/text_value.h"
 
+#include <bit>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace quevra {
@@ -93,8 +95,17 @@ void TextValueScanner::Feed(char c) {
       break;
     case State::Radix: {
       const int d = RadixDigit(c, radix_);
-      if (d < 0) End();
-      else radixValue_ = radixValue_ * radix_ + d;
+      if (d < 0) {
+        End();
+        break;
+      }
+      const int bits = radix_ == 16 ? 4 : 3;
+      if (radixHead_ < (std::uint64_t{1} << 60)) {
+        radixHead_ = (radixHead_ << bits) | static_cast<std::uint64_t>(d);
+      } else {
+        if (radixShift_ < kExponentCap) radixShift_ += bits;
+        if (d != 0) sticky_ = true;
+      }
       break;
     }
     case State::Done:
@@ -103,7 +114,7 @@ void TextValueScanner::Feed(char c) {
 }
 
 double TextValueScanner::Value() const {
-  if (radix_ != 0) return radixValue_;
+  if (radix_ != 0) return RadixValue();
   if (digitCount_ == 0) return 0.0;
   // An exponent without digits ("1E", "1E-") ends the number before the letter.
   std::int64_t exp10 = scale_;
@@ -127,6 +138,24 @@ double TextValueScanner::Value() const {
     value = huge ? std::numeric_limits<double>::infinity() : 0.0;
   }
   return negative_ ? -value : value;
+}
+
+double TextValueScanner::RadixValue() const {
+  std::uint64_t m = radixHead_;
+  std::int64_t e = radixShift_;
+  const int length = static_cast<int>(std::bit_width(m));
+  if (length > kDoubleBits) {
+    const int drop = length - kDoubleBits;
+    const std::uint64_t rest = m & ((std::uint64_t{1} << drop) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+    m >>= drop;
+    e += drop;
+    if (rest > half || (rest == half && (sticky_ || (m & 1) != 0))) ++m;  // 2^53 is exact too
+  }
+  // m * 2^e is the rounded value; ldexp is exact, or infinite beyond the range.
+  if (m == 0) return 0.0;
+  if (e > 2 * std::numeric_limits<double>::max_exponent) return std::numeric_limits<double>::infinity();
+  return std::ldexp(static_cast<double>(m), static_cast<int>(e));
 }
 
 double TextValue(std::string_view text) {

@@ -4,6 +4,7 @@
 // without a number at its start is 0.
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 namespace quevra {
@@ -54,11 +55,19 @@ private:
   int digitCount_ = 0;           // significant digits kept in digits_
   std::int64_t scale_ = 0;       // power of ten applied to the kept digits
   std::int64_t exponent_ = 0;    // the written exponent, saturated
-  double radixValue_ = 0.0;
+  // &H and &O: the integer's leading bits, exactly, and how many bits follow
+  // them. Digits are kept until the head has 60 bits, more than the 53 of a
+  // double and its rounding bit; a later nonzero digit only breaks a tie
+  // (sticky_). The value is rounded once, to the nearest, ties to even.
+  std::uint64_t radixHead_ = 0;
+  std::int64_t radixShift_ = 0;  // saturated
   char digits_[kMaxDigits];
+
+  static constexpr int kDoubleBits = std::numeric_limits<double>::digits;  // 53
 
   void Digit(char c);
   void End() { state_ = State::Done; }
+  double RadixValue() const;
 };
 
 double TextValue(std::string_view text);

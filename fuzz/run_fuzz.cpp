@@ -52,7 +52,8 @@ bool IsMessage(std::string_view m) {
   for (std::string_view known :
        {messages::kHeightNegative, messages::kRadiusNegative, messages::kWidthNegative,
         messages::kRadiusOverHalfHeight, messages::kRadiusOverWidth, messages::kTurnsTooClose,
-        messages::kPointFileUnreadable, messages::kPointsMissing, messages::kCannotDraw,
+        messages::kPointFileUnreadable, messages::kPointsMissing, messages::kPointsTooFar,
+        messages::kCannotDraw,
         messages::kWaveTooLong, messages::kOutputUnwritable})
     if (m == known) return true;
   return false;

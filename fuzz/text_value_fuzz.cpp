@@ -1,6 +1,7 @@
 // TextValue on any bytes: never NaN, the same whether the scanner gets the text
-// whole or byte by byte, and for plain decimal numbers the correctly rounded
-// value that strtod gives for the same digits.
+// whole or byte by byte, for plain decimal numbers the correctly rounded value
+// that strtod gives for the same digits, and for &H and &O the nearest double of
+// the integer, from an exact big-integer model written out in decimal for strtod.
 
 #include <cerrno>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "exchange/text_value.h"
 
@@ -53,6 +55,49 @@ std::string DecimalPrefix(std::string_view raw, bool& radix) {
   return out;
 }
 
+// The &H or &O integer at the start of the text (blanks, tabs and line feeds
+// gone) in decimal, exactly: little-endian 32-bit limbs, then repeated division
+// by 10^9. Empty when the text has no such prefix.
+std::string RadixIntegerInDecimal(std::string_view raw) {
+  std::string t;
+  for (char c : raw)
+    if (c != ' ' && c != '\t' && c != '\n') t += c;
+  if (t.size() < 2 || t[0] != '&') return {};
+  const char kind = t[1];
+  const unsigned radix = kind == 'h' || kind == 'H' ? 16 : kind == 'o' || kind == 'O' ? 8 : 0;
+  if (radix == 0) return {};
+  std::vector<std::uint32_t> limbs;
+  for (std::size_t i = 2; i < t.size(); ++i) {
+    const char c = t[i];
+    unsigned d = 99;
+    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+    if (d >= radix) break;
+    std::uint64_t carry = d;
+    for (std::uint32_t& limb : limbs) {
+      const std::uint64_t v = std::uint64_t{limb} * radix + carry;
+      limb = static_cast<std::uint32_t>(v);
+      carry = v >> 32;
+    }
+    if (carry != 0) limbs.push_back(static_cast<std::uint32_t>(carry));
+  }
+  std::string decimal;
+  while (!limbs.empty()) {
+    std::uint64_t rest = 0;
+    for (std::size_t i = limbs.size(); i-- > 0;) {
+      const std::uint64_t v = (rest << 32) | limbs[i];
+      limbs[i] = static_cast<std::uint32_t>(v / 1'000'000'000);
+      rest = v % 1'000'000'000;
+    }
+    while (!limbs.empty() && limbs.back() == 0) limbs.pop_back();
+    for (int k = 0; k < 9; ++k, rest /= 10) decimal += static_cast<char>('0' + rest % 10);
+  }
+  while (decimal.size() > 1 && decimal.back() == '0') decimal.pop_back();
+  if (decimal.empty()) decimal = "0";
+  return std::string(decimal.rbegin(), decimal.rend());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -66,7 +111,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   bool radix = false;
   const std::string decimal = DecimalPrefix(text, radix);
-  if (radix) return 0;
+  if (radix) {
+    const std::string integer = RadixIntegerInDecimal(text);
+    const double expected = integer.empty() ? 0.0 : std::strtod(integer.c_str(), nullptr);
+    if (!SameBits(whole, expected)) Fail("&H or &O value", whole, expected);
+    return 0;
+  }
   double expected = 0.0;
   if (!decimal.empty()) {
     errno = 0;

@@ -3,23 +3,33 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "quevra_version.h"
 #include "wave/run_execute.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include "dialog/win32/text_convert.h"
+#else
+#include <csignal>
+#endif
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: quevra-run [--height TEXT] [--radius TEXT] [--width TEXT] [--uniform]\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The arguments in UTF-8, the program's own text.
+int Run(const std::vector<std::string>& args) {
   std::string_view height = "100", radius = "20", width = "30";
   int check1 = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
     std::string_view* target = nullptr;
     if (arg == "--height") target = &height;
     else if (arg == "--radius") target = &radius;
@@ -31,11 +41,11 @@ int main(int argc, char** argv) {
       std::puts("quevra-run " QUEVRA_VERSION);
       return 0;
     }
-    if (target == nullptr || i + 1 >= argc) {
+    if (target == nullptr || i + 1 >= args.size()) {
       std::fputs(kUsage, stderr);
       return quevra::kExitUsage;
     }
-    *target = argv[++i];
+    *target = args[++i];
   }
 
   const quevra::RunOutcome outcome =
@@ -47,3 +57,24 @@ int main(int argc, char** argv) {
   }
   return outcome.exitStatus;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The command line as UTF-16, converted the way the dialog converts its field
+// texts: the ANSI code page's best-fit mapping would turn "１２" into 12.
+int wmain(int argc, wchar_t** argv) {
+  // The message in the same bytes as the native build's: UTF-8, ended by LF.
+  _setmode(_fileno(stderr), _O_BINARY);
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.push_back(quevra::win32::Narrow(argv[i]));
+  return Run(args);
+}
+#else
+int main(int argc, char** argv) {
+  // A file size limit then fails the write with EFBIG, which the run answers
+  // with its message, instead of ending the process in the middle of the wave.
+  std::signal(SIGXFSZ, SIG_IGN);
+  return Run(std::vector<std::string>(argv, argv + argc));
+}
+#endif

@@ -14,6 +14,7 @@ inline constexpr std::string_view kTurnsTooClose = "不正な指示です。巾�
 
 inline constexpr std::string_view kPointFileUnreadable = "jwc_temp.txt を読み込めません。";
 inline constexpr std::string_view kPointsMissing = "jwc_temp.txt に基準点または方向点がありません。";
+inline constexpr std::string_view kPointsTooFar = "基準点と方向点が離れすぎています。";
 inline constexpr std::string_view kCannotDraw =
     "この高さ、半径、巾では作図できません。値を調整してください。";
 inline constexpr std::string_view kWaveTooLong =

@@ -75,9 +75,13 @@ WavePlan PlanWave(const WaveParams& params, const HostPoints& points) {
   if (params.width < R) return Fail(messages::kRadiusOverWidth);
 
   if (!std::isfinite(H) || !std::isfinite(R) || !std::isfinite(params.width) ||
-      !std::isfinite(points.base.x) || !std::isfinite(points.base.y) || !std::isfinite(dx) ||
-      !std::isfinite(dy))
+      !std::isfinite(points.base.x) || !std::isfinite(points.base.y) ||
+      !std::isfinite(points.direction.x) || !std::isfinite(points.direction.y))
     return Fail(messages::kCannotDraw);
+  // Finite points so far apart that their difference, or the square the
+  // distance is taken from, overflows (some 1e154 mm): the points are at fault.
+  if (!std::isfinite(dx) || !std::isfinite(dy) || !std::isfinite(dx * dx + dy * dy))
+    return Fail(messages::kPointsTooFar);
 
   const Pitch pitch = ComputePitch(points, params);
   if (!pitch.ok || !std::isfinite(pitch.pitchCount) || !std::isfinite(pitch.width))

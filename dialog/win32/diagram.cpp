@@ -27,10 +27,23 @@ POINT ToPixels(form::TwipPoint p, int dpi) {
 
 }  // namespace
 
-void PaintDiagram(HDC dc, UINT dpiValue) {
-  const int dpi = static_cast<int>(dpiValue);
+DiagramColours SystemDiagramColours(bool highContrast) {
   const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  if (highContrast) return {ink, face, ink, ink};
+  return {ink, face, RGB(255, 0, 0), RGB(0, 0, 255)};
+}
+
+bool HighContrastOn() {
+  HIGHCONTRASTW settings{};
+  settings.cbSize = sizeof settings;
+  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof settings, &settings, 0) != FALSE &&
+         (settings.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+
+void PaintDiagram(HDC dc, UINT dpiValue, const DiagramColours& colours) {
+  const int dpi = static_cast<int>(dpiValue);
+  const COLORREF ink = colours.ink;
   const int width = form::PenWidth(dpi);
   const GdiObject solid(CreatePen(PS_SOLID, width, ink));
   // GDI's own dash styles are fixed in pixels and drawn solid when wider than
@@ -45,11 +58,11 @@ void PaintDiagram(HDC dc, UINT dpiValue) {
                                        static_cast<DWORD>(width), &inkBrush,
                                        static_cast<DWORD>(styles.size()), styles.data()));
   // A mask's border is its edge, not a line: it stays one pixel.
-  const GdiObject maskPen(CreatePen(PS_SOLID, 1, face));
-  const GdiObject blue(CreateSolidBrush(RGB(0, 0, 255)));
-  const GdiObject red(CreateSolidBrush(RGB(255, 0, 0)));
+  const GdiObject maskPen(CreatePen(PS_SOLID, 1, colours.background));
+  const GdiObject maskFill(CreateSolidBrush(colours.background));
+  const GdiObject directionFill(CreateSolidBrush(colours.directionMarker));
+  const GdiObject baseFill(CreateSolidBrush(colours.baseMarker));
   const HGDIOBJ noFill = GetStockObject(NULL_BRUSH);
-  const HGDIOBJ maskFill = GetSysColorBrush(COLOR_BTNFACE);
 
   const int saved = SaveDC(dc);
   SetBkMode(dc, TRANSPARENT);  // the gaps of a dash-dot line show what lies behind
@@ -68,15 +81,15 @@ void PaintDiagram(HDC dc, UINT dpiValue) {
     if (e.kind == form::DiagramKind::Mask) {
       const form::PixelBox b = form::ToPixels(e.box, dpi);
       SelectObject(dc, maskPen.get());
-      SelectObject(dc, maskFill);
+      SelectObject(dc, maskFill.get());
       Rectangle(dc, b.left, b.top, b.right, b.bottom);
       continue;
     }
     const form::PixelBox c = form::CircleToPixels(e.box, dpi);
     SelectObject(dc, solid.get());
     switch (e.kind) {
-      case form::DiagramKind::BlueMarker: SelectObject(dc, blue.get()); break;
-      case form::DiagramKind::RedMarker: SelectObject(dc, red.get()); break;
+      case form::DiagramKind::BlueMarker: SelectObject(dc, directionFill.get()); break;
+      case form::DiagramKind::RedMarker: SelectObject(dc, baseFill.get()); break;
       default: SelectObject(dc, noFill); break;
     }
     Ellipse(dc, c.left, c.top, c.right, c.bottom);

@@ -12,6 +12,7 @@
 
 #include "dialog/parameter_form.h"
 #include "dialog/win32/diagram.h"
+#include "dialog/win32/diagram_object.h"
 #include "dialog/win32/dpi.h"
 #include "dialog/win32/field_font.h"
 #include "dialog/win32/text_convert.h"
@@ -105,6 +106,7 @@ bool Trelk::Create(HICON icon, HICON smallIcon) {
   windowClass.lpszClassName = kClassName;
   if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     return false;
+  if (!RegisterDiagramClass(instance_)) return false;
   // Created at any size: OnCreate sizes it once it knows its monitor's DPI.
   CreateWindowExW(kExStyle, kClassName, Widen(form::kCaption).c_str(), kStyle, CW_USEDEFAULT,
                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance_, this);
@@ -152,12 +154,15 @@ LRESULT Trelk::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       RECT client;
       GetClientRect(hwnd_, &client);
       FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-      PaintDiagram(dc, dpi_);
+      PaintDiagram(dc, dpi_, SystemDiagramColours(highContrast_));
       return 0;
     }
     case WM_SYSCOLORCHANGE:  // the diagram is drawn in system colours
-      InvalidateRect(hwnd_, nullptr, TRUE);
+      OnColoursChanged();
       return 0;
+    case WM_SETTINGCHANGE:
+      if (wParam == SPI_SETHIGHCONTRAST) OnColoursChanged();
+      return DefWindowProcW(hwnd_, message, wParam, lParam);
     case WM_GETDPISCALEDSIZE:
       // Per-monitor v2 asks, before a DPI change, for the size to suggest:
       // the one that gives the dialog's client area at the new DPI.
@@ -180,8 +185,19 @@ LRESULT Trelk::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void Trelk::OnCreate() {
   dpi_ = WindowDpi(hwnd_);
+  highContrast_ = HighContrastOn();
   // Created in z-order from the front, which is also the order Tab follows.
   for (const form::ControlRow& row : form::CreationOrder()) {
+    if (row.kind == form::ControlKind::TextField) {
+      // The field's name, just before it: the system's accessibility interface
+      // names an edit control after the static text that precedes it. Visible,
+      // as it may skip hidden ones, but of no size, so it shows nothing.
+      for (const form::FieldName& field : form::kFieldNames)
+        if (field.fieldId == row.id)
+          CreateWindowExW(0, L"STATIC", Widen(field.name).c_str(), kChildStyle | SS_LEFT | SS_NOPREFIX, 0,
+                          0, 0, 0, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(field.labelId)),
+                          instance_, nullptr);
+    }
     const ControlClass cls = ClassOf(row.kind);
     const HWND control = CreateWindowExW(
         cls.exStyle, cls.className, Widen(row.caption).c_str(), kChildStyle | cls.style, 0, 0, 0,
@@ -197,6 +213,9 @@ void Trelk::OnCreate() {
       ImmAssociateContextEx(control, nullptr, 0);
     }
   }
+  // Behind every control, over the diagram that the dialog paints beneath it.
+  CreateWindowExW(0, kDiagramClassName, Widen(form::kDiagramName).c_str(), WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
+                  hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ids::kDiagram)), instance_, nullptr);
   LayOutAtDpi();
   SizeWindow(nullptr);
   // The first digit typed replaces the default, as after Tab.
@@ -254,8 +273,13 @@ void Trelk::OnDpiChanged(UINT dpi, const RECT& suggested) {
 void Trelk::OnPaint() {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(hwnd_, &paint);
-  PaintDiagram(dc, dpi_);
+  PaintDiagram(dc, dpi_, SystemDiagramColours(highContrast_));
   EndPaint(hwnd_, &paint);
+}
+
+void Trelk::OnColoursChanged() {
+  highContrast_ = HighContrastOn();
+  InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void Trelk::Execute() {
@@ -328,6 +352,14 @@ void Trelk::LayOut() {
     SetWindowPos(control, nullptr, box.left, box.top, width, box.height(),
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  // The fields' names where the fields are, of no size.
+  for (const form::FieldName& field : form::kFieldNames) {
+    const form::PixelBox box = form::ToPixels(form::ControlById(field.fieldId)->box, dpi);
+    SetWindowPos(Control(field.labelId), nullptr, box.left, box.top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  const form::PixelBox diagram = form::ToPixels(form::DiagramBox(), dpi);
+  SetWindowPos(Control(ids::kDiagram), nullptr, diagram.left, diagram.top, diagram.width(), diagram.height(),
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 SIZE Trelk::WindowSizeAt(UINT dpi) {

@@ -43,6 +43,7 @@ private:
   void OnActivate(bool active);
   void OnDpiChanged(UINT dpi, const RECT& suggested);
   void OnPaint();
+  void OnColoursChanged();  // system colours or the high-contrast setting
   void Execute();
 
   // Fonts, positions and the window's size for dpi_.
@@ -65,6 +66,7 @@ private:
   HINSTANCE instance_;
   HWND hwnd_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+  bool highContrast_ = false;  // the diagram in the theme's two colours
   Font fieldFont_;
   Font dialogFont_;
   HWND focus_ = nullptr;  // the control to give the focus back to on activation

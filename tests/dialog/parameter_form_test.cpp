@@ -344,6 +344,30 @@ TEST(ParameterForm, EverythingLiesInTheClientArea) {
   }
 }
 
+// The box the diagram's stand-in covers for assistive technology: it holds
+// everything drawn, and no more, within the client area.
+TEST(ParameterForm, DiagramBoxHoldsWhatIsDrawn) {
+  const TwipBox box = DiagramBox();
+  EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right() <= kClientWidth && box.bottom() <= kClientHeight);
+  std::set<std::string_view> touching[4];  // left, top, right, bottom edge
+  for (const DiagramElement& e : kDiagram) {
+    if (e.kind == DiagramKind::Mask) continue;
+    const TwipBox b = e.IsLine() ? TwipBox{std::min(e.from.x, e.to.x), std::min(e.from.y, e.to.y),
+                                           std::abs(e.to.x - e.from.x), std::abs(e.to.y - e.from.y)}
+                                 : e.box;
+    EXPECT_TRUE(b.left >= box.left && b.top >= box.top && b.right() <= box.right() && b.bottom() <= box.bottom())
+        << e.name;
+    if (b.left == box.left) touching[0].insert(e.name);
+    if (b.top == box.top) touching[1].insert(e.name);
+    if (b.right() == box.right()) touching[2].insert(e.name);
+    if (b.bottom() == box.bottom()) touching[3].insert(e.name);
+  }
+  EXPECT_EQ(touching[0], (std::set<std::string_view>{"Line3", "Line4"}));
+  EXPECT_EQ(touching[1], (std::set<std::string_view>{"Line6", "Line7", "Line8"}));
+  EXPECT_EQ(touching[2], (std::set<std::string_view>{"Shape4(3)"}));
+  EXPECT_EQ(touching[3], (std::set<std::string_view>{"Line12"}));
+}
+
 struct PixelCase {
   int twips;
   int dpi;

@@ -8,6 +8,9 @@
 //   state                  every control's text, style and check state (a
 //                          field's selection and first visible character), the
 //                          focused control and an open message box
+//   accessible             what a screen reader reads (the accessible name,
+//                          description and role through AccessibleObjectFromWindow)
+//                          of the three fields and the diagram
 //   click ID               BM_CLICK on a control of the dialog
 //   box-ok                 click OK in the open message box
 //   kill                   end the dialog's process (a case that failed midway)
@@ -18,6 +21,7 @@
 // Options before the command: --desktop NAME (the desktop to look in).
 
 #include <windows.h>
+#include <oleacc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -209,6 +213,55 @@ int PrintWindow(HWND dialog) {
   return 0;
 }
 
+// Read in this process, as a screen reader does: the system's object for a
+// window, or the one its own process hands out through COM.
+std::string AccessibleJson(HWND window) {
+  IAccessible* object = nullptr;
+  const HRESULT hr = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                                reinterpret_cast<void**>(&object));
+  if (FAILED(hr) || object == nullptr) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "{\"error\":\"0x%08lx\"}", static_cast<unsigned long>(hr));
+    return buf;
+  }
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  const auto text = [](HRESULT result, BSTR value) {
+    const std::wstring out = result == S_OK && value != nullptr ? value : L"";
+    SysFreeString(value);
+    return out;
+  };
+  BSTR name = nullptr;
+  BSTR description = nullptr;
+  const HRESULT nameResult = object->get_accName(self, &name);
+  const HRESULT descriptionResult = object->get_accDescription(self, &description);
+  VARIANT role;
+  VariantInit(&role);
+  object->get_accRole(self, &role);
+  object->Release();
+  return "{\"name\":" + Json(text(nameResult, name)) + ",\"description\":" +
+         Json(text(descriptionResult, description)) +
+         ",\"role\":" + std::to_string(role.vt == VT_I4 ? role.lVal : 0) + "}";
+}
+
+int PrintAccessible(HWND dialog) {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return Fail("no COM");
+  std::string out = "{";
+  bool first = true;
+  for (int id : {quevra::ids::kText1, quevra::ids::kText2, quevra::ids::kText3, quevra::ids::kDiagram}) {
+    HWND control = FindControl(dialog, id);
+    if (!first) out += ',';
+    first = false;
+    out += '"' + std::to_string(id) + "\":" + (control ? AccessibleJson(control) : "null");
+  }
+  out += "}";
+  std::puts(out.c_str());
+  CoUninitialize();
+  return 0;
+}
+
 int PrintState(HWND dialog) {
   DWORD pid = 0;
   const DWORD tid = GetWindowThreadProcessId(dialog, &pid);
@@ -327,6 +380,7 @@ int wmain(int argc, wchar_t** argv) {
   HWND dialog = FindDialog();
   if (!dialog) return Fail("no dialog");
   if (command == L"state") return PrintState(dialog);
+  if (command == L"accessible") return PrintAccessible(dialog);
   if (command == L"click") {
     HWND control = FindControl(dialog, arg(0));
     if (!control) return Fail("no such control");

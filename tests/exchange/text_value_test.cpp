@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
+
+#include "support/collect.h"
 
 namespace quevra {
 namespace {
@@ -62,6 +65,63 @@ INSTANTIATE_TEST_SUITE_P(
         TextValueCase{"-1e999", -std::numeric_limits<double>::infinity()},
         TextValueCase{"1e-999", 0.0}, TextValueCase{"1e99999999999999999999",
                                                     std::numeric_limits<double>::infinity()}));
+
+// &H and &O beyond 2^53: the nearest double of the integer, ties to the even
+// one, whatever the number of digits.
+struct RadixCase {
+  std::string name;
+  std::string text;
+  double value;
+};
+
+void PrintTo(const RadixCase& c, std::ostream* os) { *os << c.name; }
+
+class TextValueRadix : public ::testing::TestWithParam<RadixCase> {};
+
+TEST_P(TextValueRadix, GivesTheNearestDoubleOfItsInteger) {
+  const RadixCase& c = GetParam();
+  EXPECT_EQ(TextValue(c.text), c.value) << c.text;
+  TextValueScanner scanner;
+  for (char ch : c.text) scanner.Feed(ch);
+  EXPECT_EQ(scanner.Value(), c.value) << c.text;
+}
+
+const std::string kZeros242(242, '0');  // 968 bits: a 56-bit head times 2^968
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TextValueRadix,
+    ::testing::Values(
+        RadixCase{"Largest53Bits", "&H1FFFFFFFFFFFFF", 0x1.fffffffffffffp52},
+        // 2^53 + 1 and 2^53 + 3 lie halfway: to the even neighbour, down and up
+        RadixCase{"TieDownToEven", "&H20000000000001", 0x1p53},
+        RadixCase{"TieUpToEven", "&H20000000000003", 0x1.0000000000002p53},
+        // 2^63 + 1025: just above half an ulp (2048); once read as 2^63
+        RadixCase{"AboveHalfRoundsUp", "&H8000000000000401", 0x1.0000000000001p63},
+        RadixCase{"ExactlyHalfStaysEven", "&H8000000000000400", 0x1p63},
+        RadixCase{"HalfAboveOddRoundsUp", "&H8000000000000C00", 0x1.0000000000002p63},
+        RadixCase{"BelowHalfRoundsDown", "&H80000000000003FF", 0x1p63},
+        RadixCase{"LeadingZeros", "&H00000000000000000008000000000000401", 0x1.0000000000001p63},
+        RadixCase{"LowerCase", "&h8000000000000c01", 0x1.0000000000002p63},
+        // the same in octal: 8^21 = 2^63
+        RadixCase{"OctalBelowHalf", "&O1000000000000000000001", 0x1p63},
+        RadixCase{"OctalAboveHalf", "&O1000000000000000002001", 0x1.0000000000001p63},
+        RadixCase{"OctalTie", "&O1000000000000000002000", 0x1p63},
+        RadixCase{"OctalStopsAtEight", "&O10000000000000000020018", 0x1.0000000000001p63},
+        // a tie decided by a digit far beyond the 53 bits
+        RadixCase{"FarTie", "&H20000000000001" + std::string(20, '0'), 0x1p133},
+        RadixCase{"FarTieBroken", "&H20000000000001" + std::string(19, '0') + "1",
+                  0x1.0000000000001p133},
+        RadixCase{"OctalFarTieBroken", "&O400000000000000001" + std::string(40, '0') + "7",
+                  0x1.0000000000001p176},
+        // the top of the range: the largest double, and half an ulp above it
+        RadixCase{"LargestDouble", "&HFFFFFFFFFFFFF8" + kZeros242, 0x1.fffffffffffffp1023},
+        RadixCase{"JustBelowOverflow", "&HFFFFFFFFFFFFFBFF" + std::string(240, '0'),
+                  0x1.fffffffffffffp1023},
+        RadixCase{"HalfwayOverflows", "&HFFFFFFFFFFFFFC" + kZeros242,
+                  std::numeric_limits<double>::infinity()},
+        RadixCase{"ThousandsOfDigits", "&H1" + std::string(5000, '0'),
+                  std::numeric_limits<double>::infinity()}),
+    test::CaseName());
 
 TEST(TextValueLongInput, ManyDigitsRoundCorrectlyInBoundedState) {
   // Thousands of digits, far past what the scanner keeps: still rounded like

@@ -1,11 +1,18 @@
 // The file-system faults a run can meet, each through RunExecute: a message or
 // the complete wave, and never a partial "temp.txt" nor a stray temporary file.
-// Faults that root would walk through (permission bits) run in a forked child
-// that drops to nobody; a full disk is a real small tmpfs in a private mount
-// namespace, or a file size limit.
+// On POSIX every row runs in a forked child under a watchdog, so a run that
+// hangs fails its row instead of the suite. Faults that root would walk through
+// (permission bits) drop the child to nobody; a full disk is a real small tmpfs
+// in a private mount namespace, or a file size limit; a run killed mid-wave is
+// a child killed with SIGKILL, followed by a second run.
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,19 +22,29 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <future>
+#else
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+
+#include "exchange/os_file.h"
 
 #include "support/wave_check.h"
 #include "support/collect.h"
@@ -45,6 +62,15 @@ constexpr std::string_view kPrevious = "ci 1 2 3 4 5\r\n0 0 1 1\r\nci 9 9 3 0 90
 constexpr std::string_view kPoints = "hp1 a b 0 0\r\nhp2 a b 300 0\r\n";
 // 10,000 pitches: about a megabyte of records, far past the full disk's 64 KiB.
 constexpr std::string_view kFarPoints = "hp1 a b 0 0\r\nhp2 a b 300000 0\r\n";
+// With radius 10: five million pitches, 606 MB of records, killed after the first megabyte.
+constexpr std::string_view kLongWavePoints = "hp1 a b 0 0\r\nhp2 a b 149999990 0\r\n";
+constexpr RunInput kRadius10 = {"100", "10", "30", 0};
+// A pid no process has: above Linux's largest pid_max (2^22), and not a
+// multiple of four, which Windows pids are.
+constexpr std::string_view kEndedRunTemporary = "temp.txt.99999999-0.tmp";
+// No answer within this is a hang. Generous: the slowest row (100 MB point
+// file under ASan) takes seconds; a hanging run never answers.
+constexpr auto kWatchdog = std::chrono::seconds(60);
 
 void WriteFile(const fs::path& p, std::string_view bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -60,6 +86,7 @@ struct Report {
   int exitStatus = -1;
   std::map<std::string, std::string> entries;  // name -> "file:" content, "dir", "link", "other"
   long hwmGrowthKiB = -1;                       // peak memory growth of the run, Linux only
+  std::map<std::string, std::string> afterKill;  // the folder after a killed first run
 };
 
 Report Survey(const fs::path& dir, const RunOutcome& outcome) {
@@ -88,11 +115,14 @@ Report Survey(const fs::path& dir, const RunOutcome& outcome) {
 
 enum class Fault {
   None,
+  NamedTemporary,  // a temporary file that does not go with the process
 #ifndef _WIN32
   AsNobody,   // the run without root's power over permission bits
   FileLimit,  // RLIMIT_FSIZE 64 KiB, SIGXFSZ ignored: write() fails with EFBIG
   FullTmpfs,  // the folder is a 64 KiB tmpfs: write() fails with ENOSPC
   Memory,     // measure the run's peak memory
+  KillMidWave,       // SIGKILL after the first megabyte, then a second run
+  KillMidWaveNamed,  // the same with a named temporary file in the first run
 #endif
 };
 
@@ -103,7 +133,20 @@ struct FaultCase {
   std::string_view message;  // expected message; empty: the wave of `referencePoints`
   std::string_view referencePoints = kPoints;
   RunInput input = {"100", "20", "30", 0};
+  std::vector<std::string> kept = {};  // other entries that must still be there
 };
+
+// A process that runs while the row does: the test process (on POSIX the row
+// runs in its child). Taken when the table is made, before any fork.
+unsigned long LivePid() {
+#ifdef _WIN32
+  static const unsigned long pid = GetCurrentProcessId();
+#else
+  static const unsigned long pid = static_cast<unsigned long>(getpid());
+#endif
+  return pid;
+}
+std::string LiveRunTemporary() { return "temp.txt." + std::to_string(LivePid()) + "-0.tmp"; }
 
 #ifndef _WIN32
 long HighWaterKiB() {
@@ -134,7 +177,12 @@ std::string Serialize(const Report& r) {
   for (const std::string& s : {r.skip, std::to_string(r.action), r.message,
                                std::to_string(r.exitStatus), std::to_string(r.hwmGrowthKiB)})
     Put(out, s);
+  Put(out, std::to_string(r.entries.size()));
   for (const auto& [name, what] : r.entries) {
+    Put(out, name);
+    Put(out, what);
+  }
+  for (const auto& [name, what] : r.afterKill) {
     Put(out, name);
     Put(out, what);
   }
@@ -147,9 +195,13 @@ Report Deserialize(std::string_view in) {
   r.message = Take(in);
   r.exitStatus = std::stoi(Take(in));
   r.hwmGrowthKiB = std::stol(Take(in));
-  while (!in.empty()) {
+  for (std::size_t n = std::stoul(Take(in)); n > 0; --n) {
     std::string name = Take(in);
     r.entries[name] = Take(in);
+  }
+  while (!in.empty()) {
+    std::string name = Take(in);
+    r.afterKill[name] = Take(in);
   }
   return r;
 }
@@ -179,6 +231,8 @@ Report RunInChild(const FaultCase& c, const fs::path& dir) {
           return r.skip = std::string("mount failed: ") + std::strerror(errno), void();
       }
       c.arrange(dir);
+      // A failed expectation in this child would go unseen: the row fails.
+      if (::testing::Test::HasFailure()) return r.skip = "FAILED: the folder could not be arranged", void();
       if (c.fault == Fault::AsNobody && geteuid() == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
           return r.skip = "cannot drop to nobody", void();
@@ -190,6 +244,7 @@ Report RunInChild(const FaultCase& c, const fs::path& dir) {
         const rlimit limit{64 * 1024, 64 * 1024};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return r.skip = "setrlimit failed", void();
       }
+      if (c.fault == Fault::NamedTemporary) os::SetProcessBoundTemporaries(false);
       if (c.fault == Fault::Memory) {
         // Reset the peak to the current size, so only the run counts.
         std::ofstream("/proc/self/clear_refs") << "5";
@@ -212,21 +267,98 @@ Report RunInChild(const FaultCase& c, const fs::path& dir) {
   close(fds[1]);
   std::string bytes;
   char buffer[4096];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+  const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+  bool hung = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{fds[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) == 0) {
+      hung = true;
+      break;
+    }
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
   close(fds[0]);
+  if (hung) kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
+  if (hung) return Failed("no answer within the watchdog's time: the run hangs");
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Failed("the child died");
   return Deserialize(bytes);
+}
+
+// Bytes the process has passed to write(), from /proc/PID/io.
+long long BytesWritten(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = -1;
+  while (io >> key >> value)
+    if (key == "wchar:") return value;
+  return -1;
+}
+
+// The first run of a long wave, killed with SIGKILL once it has written a
+// megabyte; then the folder as it left it, and a second run on the short points.
+Report KillThenRunAgain(const FaultCase& c, const fs::path& dir) {
+  c.arrange(dir);
+  const pid_t pid = fork();
+  if (pid < 0) return Failed("fork");
+  if (pid == 0) {
+    if (c.fault == Fault::KillMidWaveNamed) os::SetProcessBoundTemporaries(false);
+    RunExecute(c.input, dir);
+    _exit(0);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+  bool ended = false;
+  while (BytesWritten(pid) < (1 << 20) && std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (ended) return Failed("the long wave ended before it could be killed");
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  const std::map<std::string, std::string> afterKill = Survey(dir, RunOutcome{}).entries;
+
+  WriteFile(dir / kPointFileName, c.referencePoints);
+  const FaultCase second{c.name, Fault::None, [](const fs::path&) {}, c.message,
+                         c.referencePoints, c.input};
+  Report r = RunInChild(second, dir);
+  r.afterKill = afterKill;
+  return r;
 }
 #endif
 
 Report RunCase(const FaultCase& c, const fs::path& dir) {
 #ifndef _WIN32
-  if (c.fault != Fault::None) return RunInChild(c, dir);
+  if (c.fault == Fault::KillMidWave || c.fault == Fault::KillMidWaveNamed)
+    return KillThenRunAgain(c, dir);
+  return RunInChild(c, dir);
+#else
+  // No fork: the run in a thread under the watchdog. A run that hangs cannot be
+  // stopped, so the process ends with the row's failure.
+  std::packaged_task<Report()> task([&c, &dir] {
+    c.arrange(dir);
+    if (c.fault == Fault::NamedTemporary) os::SetProcessBoundTemporaries(false);
+    const RunOutcome outcome = RunExecute(c.input, dir);
+    os::SetProcessBoundTemporaries(true);
+    return Survey(dir, outcome);
+  });
+  std::future<Report> answer = task.get_future();
+  std::thread(std::move(task)).detach();
+  if (answer.wait_for(kWatchdog) != std::future_status::ready) {
+    std::fprintf(stderr, "%s: no answer within the watchdog's time: the run hangs\n", c.name);
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  return answer.get();
 #endif
-  c.arrange(dir);
-  return Survey(dir, RunExecute(c.input, dir));
 }
 
 // The standard folder: a previous "temp.txt" and the given point file.
@@ -284,7 +416,87 @@ const FaultCase kCases[] = {
      messages::kCannotDraw},
     {"BothPointsOverflow", Fault::None, Folder("hp1 a b 1e999 1e999\r\nhp2 a b 1e999 1e999\r\n"),
      messages::kCannotDraw},
+    // Finite points whose difference (or its square, the distance's) overflows.
+    {"PointsDifferenceOverflows", Fault::None, Folder("hp1 a b 1e308 0\r\nhp2 a b -1e308 0\r\n"),
+     messages::kPointsTooFar},
+    {"PointsDistanceOverflows", Fault::None, Folder("hp1 a b 0 -1e200\r\nhp2 a b 0 1e200\r\n"),
+     messages::kPointsTooFar},
+    {"TemporaryOfEndedRunRemoved", Fault::None,
+     Folder(std::string(kPoints),
+            [](const fs::path& dir) {
+              WriteFile(dir / kEndedRunTemporary, "part of a wave");
+              // Not of the temporary files' pattern: someone else's.
+              WriteFile(dir / "temp.txt.99999999-x.tmp", "kept");
+              WriteFile(dir / "temp.txt.bak", "kept");
+            }),
+     {}, kPoints, {"100", "20", "30", 0}, {"temp.txt.99999999-x.tmp", "temp.txt.bak"}},
+    {"TemporaryOfRunningProcessKept", Fault::None,
+     Folder(std::string(kPoints),
+            [](const fs::path& dir) { WriteFile(dir / LiveRunTemporary(), "being written"); }),
+     {}, kPoints, {"100", "20", "30", 0}, {LiveRunTemporary()}},
+    // Where the file system has no unnamed files (Linux without O_TMPFILE
+    // there) the named temporary file is renamed as it is.
+    {"NamedTemporaryWave", Fault::NamedTemporary, Folder(std::string(kPoints)), {}},
+    {"NamedTemporaryTempTxtIsFolder", Fault::NamedTemporary,
+     [](const fs::path& dir) {
+       WriteFile(dir / kPointFileName, kPoints);
+       fs::create_directory(dir / kOutputFileName);
+       WriteFile(dir / kOutputFileName / "inside", "x");
+     },
+     messages::kOutputUnwritable},
+#ifdef _WIN32
+    {"TempTxtReadOnly", Fault::None,
+     Folder(std::string(kPoints),
+            [](const fs::path& dir) {
+              SetFileAttributesW((dir / kOutputFileName).c_str(), FILE_ATTRIBUTE_READONLY);
+            }),
+     messages::kOutputUnwritable},
+#endif
 #ifndef _WIN32
+    // Point files that are no regular file: answered at once, never read.
+    {"PointFileIsFifo", Fault::None,
+     [](const fs::path& dir) {
+       WriteFile(dir / kOutputFileName, kPrevious);
+       mkfifo((dir / kPointFileName).c_str(), 0644);
+     },
+     messages::kPointFileUnreadable},
+    {"PointFileLinksToDevZero", Fault::None,
+     [](const fs::path& dir) {
+       WriteFile(dir / kOutputFileName, kPrevious);
+       fs::create_symlink("/dev/zero", dir / kPointFileName);
+     },
+     messages::kPointFileUnreadable},
+    {"PointFileLinksToDevNull", Fault::None,
+     [](const fs::path& dir) {
+       WriteFile(dir / kOutputFileName, kPrevious);
+       fs::create_symlink("/dev/null", dir / kPointFileName);
+     },
+     messages::kPointFileUnreadable},
+    {"PointFileIsSocket", Fault::None,
+     [](const fs::path& dir) {
+       WriteFile(dir / kOutputFileName, kPrevious);
+       sockaddr_un address{};
+       address.sun_family = AF_UNIX;
+       const std::string path = (dir / kPointFileName).string();
+       ASSERT_LT(path.size(), sizeof address.sun_path);
+       std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+       const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+       ASSERT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+       close(s);
+     },
+     messages::kPointFileUnreadable},
+    // The folder is writable, "temp.txt" is not: the user protected it.
+    {"TempTxtWriteProtected", Fault::AsNobody,
+     Folder(std::string(kPoints),
+            [](const fs::path& dir) {
+              chmod(dir.c_str(), 0777);
+              chmod((dir / kOutputFileName).c_str(), 0444);
+            }),
+     messages::kOutputUnwritable},
+    {"KilledMidWave", Fault::KillMidWave, Folder(std::string(kLongWavePoints)), {}, kPoints,
+     kRadius10},
+    {"KilledMidWaveNamedTemporary", Fault::KillMidWaveNamed, Folder(std::string(kLongWavePoints)),
+     {}, kPoints, kRadius10},
     {"FolderReadOnly", Fault::AsNobody,
      Folder(std::string(kPoints), [](const fs::path& dir) { chmod(dir.c_str(), 0555); }),
      messages::kOutputUnwritable},
@@ -321,19 +533,39 @@ TEST_P(FaultTable, GivesItsAnswerAndNoPartialOutput) {
 #ifndef _WIN32
   chmod(folder.path().c_str(), 0755);  // so that the folder can be removed
   chmod((folder.path() / kPointFileName).c_str(), 0644);
+#else
+  SetFileAttributesW((folder.path() / kOutputFileName).c_str(), FILE_ATTRIBUTE_NORMAL);
 #endif
   if (r.skip.rfind("FAILED", 0) == 0) FAIL() << r.skip;
   if (!r.skip.empty()) GTEST_SKIP() << r.skip;
 
-  for (const auto& [name, what] : r.entries)
-    EXPECT_TRUE(name == kOutputFileName || name == kPointFileName) << "stray entry " << name;
+  const auto expected = [&c](const std::string& name) {
+    return name == kOutputFileName || name == kPointFileName ||
+           std::find(c.kept.begin(), c.kept.end(), name) != c.kept.end();
+  };
+  for (const auto& [name, what] : r.entries) EXPECT_TRUE(expected(name)) << "stray entry " << name;
+  for (const std::string& name : c.kept) EXPECT_TRUE(r.entries.count(name)) << name << " was removed";
+#ifndef _WIN32
+  if (c.fault == Fault::KillMidWave) {
+    // The unnamed temporary file went with the process.
+    for (const auto& [name, what] : r.afterKill)
+      EXPECT_TRUE(expected(name)) << "the killed run left " << name;
+  }
+  if (c.fault == Fault::KillMidWaveNamed) {
+    // The named one stayed, and the second run removed it.
+    int temporaries = 0;
+    for (const auto& [name, what] : r.afterKill)
+      if (name.rfind("temp.txt.", 0) == 0 && name.ends_with(".tmp")) ++temporaries;
+    EXPECT_EQ(temporaries, 1) << "the killed run should have left its named temporary file";
+  }
+#endif
 
   const auto temp = r.entries.find(std::string(kOutputFileName));
   if (!c.message.empty()) {
     EXPECT_EQ(r.action, static_cast<int>(RunOutcome::Action::ShowMessage));
     EXPECT_EQ(r.message, c.message);
     // What was there before is there still, byte for byte.
-    const bool wasFolder = std::string_view(c.name) == "TempTxtIsFolder";
+    const bool wasFolder = std::string_view(c.name).ends_with("TempTxtIsFolder");
     ASSERT_NE(temp, r.entries.end()) << "temp.txt is gone";
     const std::string before = wasFolder ? "dir" : "file:" + std::string(kPrevious);
     EXPECT_TRUE(temp->second == before)

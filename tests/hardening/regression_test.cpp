@@ -38,5 +38,18 @@ TEST(Regression, LongFractionWithCompensatingExponent) {
   EXPECT_EQ(file.points.base.x, 1e4);
 }
 
+// Found by comparing &H texts with an exact model: the digits were summed in
+// doubles, rounding at every step, so 2^63 + 1025 read as 2^63 and two points
+// 2048 mm apart were written as the identical-points record.
+TEST(Regression, HexCoordinatesAbove2To53KeepTheirDifference) {
+  test::TempDir folder;
+  folder.Write(kPointFileName, "hp1 a b &H8000000000000000 0\r\nhp2 a b &H8000000000000401 0\r\n");
+  const RunOutcome outcome = RunExecute({"100", "20", "30", 0}, folder.path());
+  ASSERT_EQ(outcome.action, RunOutcome::Action::EndProcess) << outcome.message;
+  const std::string text = folder.Read(kOutputFileName);
+  EXPECT_FALSE(text.starts_with("he ")) << "the points were taken as identical";
+  EXPECT_EQ(test::CheckWaveText(text, 20.0), "");
+}
+
 }  // namespace
 }  // namespace quevra

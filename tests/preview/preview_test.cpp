@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iomanip>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -35,6 +37,19 @@ constexpr double kTouch = 1e-9;
 // the whole radius or by tens of degrees.
 constexpr double kCentre = 1e-6;
 constexpr double kAngle = 1e-5;
+
+// A number written out in full, as records carry numbers: no exponent.
+std::string Full(double v) {
+  std::ostringstream out;
+  out << std::fixed << std::setprecision(0) << v;
+  std::string text = out.str();
+  if (std::fabs(v) < 1.0) {  // small numbers: enough decimals for their digits
+    std::ostringstream small;
+    small << std::fixed << std::setprecision(340) << v;
+    text = small.str();
+  }
+  return text;
+}
 
 double Distance(SvgPoint a, SvgPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -198,6 +213,8 @@ struct MalformedCase {
   std::string says;  // part of the note
 };
 
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
+
 class PreviewMalformedLine : public ::testing::TestWithParam<MalformedCase> {};
 
 // A bad record between two good ones: noted with its line number and left
@@ -235,7 +252,122 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"Comma", "1,5 2 3 4", "field 1"},
         MalformedCase{"NotFinite", "nan 2 inf 4", "field 1"},
         MalformedCase{"Huge", "1e400 2 3 4", "field 1"},
-        MalformedCase{"PrefixWithoutBlank", "ci0 0 10 0 90", "field 1"}),
+        MalformedCase{"PrefixWithoutBlank", "ci0 0 10 0 90", "field 1"},
+        // numbers too far out to draw: the view's arithmetic would overflow
+        MalformedCase{"LineBeyondDrawable", Full(1e301) + " 0 0 0", "field 1 is beyond"},
+        MalformedCase{"LineOverflowingWhenJoined", Full(1e308) + " 0 -" + Full(1e308) + " 0",
+                      "field 1 is beyond"},
+        MalformedCase{"ArcAngleBeyondDrawable", "ci 0 0 5 " + Full(1e308) + " 90", "field 4 is beyond"},
+        MalformedCase{"ArcRadiusBeyondDrawable", "ci 0 0 " + Full(1e301) + " 0 90", "field 3 is beyond"},
+        MalformedCase{"OutOfRange", "1" + std::string(400, '0') + " 0 0 0", "field 1 is out of the range"},
+        // what a note echoes is escaped and short
+        MalformedCase{"ControlCharactersEscaped", "1 \x1b[31m 3 4", "field 2 is not a number: \"\\x1B[31m\""},
+        MalformedCase{"LongFieldCut", "1 " + std::string(300, 'x') + " 3 4",
+                      "field 2 is not a number: \"" + std::string(80, 'x') + "\""},
+        MalformedCase{"TooLong", "0 0 1 " + std::string(4091, '1'), "longer than 4096 bytes, starting \"0 0 1 111"}),
+    test::CaseName());
+
+// The reader holds one line: fed in pieces of any size, it reads what it reads
+// from the whole text, around CR LF, long lines and the last line alike.
+std::string Transcript(const preview::TempRecords& r) {
+  std::ostringstream out;
+  out.precision(17);
+  for (const auto& e : r.elements) {
+    out << e.line << ':';
+    if (const auto* a = std::get_if<preview::Arc>(&e.shape))
+      out << "arc " << a->cx << ' ' << a->cy << ' ' << a->r << ' ' << a->start << ' ' << a->end;
+    else if (const auto* l = std::get_if<preview::Segment>(&e.shape))
+      out << "line " << l->x1 << ' ' << l->y1 << ' ' << l->x2 << ' ' << l->y2;
+    else out << "he " << std::get<preview::Message>(e.shape).utf8;
+    out << '\n';
+  }
+  for (const auto& p : r.problems) out << p.line << ':' << p.what << (p.skipped ? " (skipped)" : "") << '\n';
+  return out.str();
+}
+
+TEST(PreviewReader, PiecesOfAnySizeReadAsTheWhole) {
+  const std::string text = "ci 0 0 10 0 90\r\n\r\n0 0 1 1\n" + std::string(5000, '7') +
+                           "\r\nhe a<b\r\n" + "0 0 " + std::string(4090, '2') + "\r\n" +
+                           "0 0 " + std::string(4089, '3') + "\r\r\n1 2 3 4";
+  const std::string whole = Transcript(ParseTempRecords(text));
+  EXPECT_NE(whole.find("longer than 4096"), std::string::npos) << whole;
+  for (std::size_t cut = 0; cut <= text.size(); cut += 7) {
+    struct Collect : preview::RecordVisitor {
+      preview::TempRecords r;
+      void OnElement(const preview::Element& e) override { r.elements.push_back(e); }
+      void OnProblem(const preview::Problem& p) override { r.problems.push_back(p); }
+    } collect;
+    preview::TempRecordReader reader(collect);
+    reader.Feed(std::string_view(text).substr(0, cut));
+    for (std::size_t at = cut; at < text.size(); at += 3) reader.Feed(std::string_view(text).substr(at, 3));
+    reader.Finish();
+    ASSERT_EQ(Transcript(collect.r), whole) << "cut at " << cut;
+  }
+}
+
+TEST(PreviewReader, LinesOfExactlyTheLimitAreRecords) {
+  const std::string line = "0 0 1 1." + std::string(4096 - 8, '0');
+  ASSERT_EQ(line.size(), preview::kMaxLineLength);
+  const preview::TempRecords r = ParseTempRecords(line + "\r\n" + line + "0\r\n");
+  ASSERT_EQ(r.elements.size(), 1u);
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_EQ(r.problems[0].line, 2u);
+  EXPECT_TRUE(r.problems[0].skipped);
+}
+
+TEST(PreviewReader, MessagesBeyondTheHundredthAreSkipped) {
+  std::string text;
+  for (int i = 0; i < 102; ++i) text += "he " + std::to_string(i) + "\r\n";
+  const preview::TempRecords r = ParseTempRecords(text);
+  EXPECT_EQ(r.elements.size(), preview::kMaxMessages);
+  ASSERT_EQ(r.problems.size(), 2u);
+  EXPECT_EQ(r.problems[0].line, 101u);
+  EXPECT_EQ(r.problems[0].what, "more than 100 messages");
+  const std::string svg = RenderSvg(r, std::nullopt);
+  std::size_t rows = 0;
+  for (std::size_t at = 0; (at = svg.find("<text class=\"message\"", at)) != std::string::npos; ++at)
+    ++rows;
+  EXPECT_EQ(rows, preview::kMaxMessages);
+}
+
+// Drawings at the edges of what can be drawn: every number of the SVG finite.
+struct ExtremeCase {
+  std::string name;
+  std::string records;
+  std::optional<HostPoints> marks;
+};
+
+void PrintTo(const ExtremeCase& c, std::ostream* os) { *os << c.name; }
+
+class PreviewExtremes : public ::testing::TestWithParam<ExtremeCase> {};
+
+TEST_P(PreviewExtremes, WriteOnlyFiniteNumbers) {
+  const ExtremeCase& c = GetParam();
+  const preview::TempRecords r = ParseTempRecords(c.records);
+  EXPECT_TRUE(r.problems.empty()) << r.problems[0].what;
+  const std::string svg = RenderSvg(r, c.marks);
+  static const std::regex number(R"re([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?|nan|inf)re",
+                                 std::regex::icase);
+  int numbers = 0;
+  for (std::sregex_iterator it(svg.begin(), svg.end(), number), end; it != end; ++it, ++numbers)
+    EXPECT_TRUE(std::isfinite(std::strtod(it->str().c_str(), nullptr)))
+        << it->str() << " in " << svg.substr(0, 400);
+  EXPECT_GT(numbers, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreviewExtremes,
+    ::testing::Values(
+        ExtremeCase{"LineAcrossTheLimit", Full(1e300) + " 0 -" + Full(1e300) + " 0\r\n", {}},
+        ExtremeCase{"ArcAtTheLimit", "ci " + Full(1e300) + " -" + Full(1e300) + " " + Full(1e300) +
+                                         " 0 90\r\nci -" + Full(1e300) + " 0 " + Full(1e300) + " " +
+                                         Full(1e300) + " 1\r\n", {}},
+        ExtremeCase{"AngleAtTheLimit", "ci 0 0 5 " + Full(1e300) + " " + Full(-1e300) + "\r\n", {}},
+        ExtremeCase{"MessagesAndFarLines", "he " + std::string(4000, 'W') + "\r\n" + Full(1e300) +
+                                               " 0 " + Full(-1e300) + " 0\r\n", {}},
+        ExtremeCase{"TinyDrawing", "0 0 " + Full(1e-300) + " 0\r\n", {}},
+        ExtremeCase{"SubnormalDrawing", "0 0 0." + std::string(322, '0') + "5 0\r\n", {}},
+        ExtremeCase{"MarksAtTheLimit", "0 0 1 1\r\n", HostPoints{{1e300, -1e300}, {-1e300, 1e300}}}),
     test::CaseName());
 
 // Line ends the host would still read are noted but drawn.

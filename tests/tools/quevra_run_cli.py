@@ -1,25 +1,50 @@
 """quevra-run as a batch user calls it: in a folder with a point file, exit
-status and output as documented. Usage: quevra_run_cli.py WORKDIR EXE [EMULATOR...]"""
+status and output as documented; hostile point files, a killed run and a file
+size limit; and, for the Windows build, the same answers as the native build.
+Usage: quevra_run_cli.py WORKDIR EXE NATIVE_EXE|- [EMULATOR...]"""
+import math
+import os
 import pathlib
+import resource
 import shutil
+import socket
 import subprocess
 import sys
+import time
 import unittest
 
 WORK = pathlib.Path(sys.argv[1]) / "quevra-run-cli"
-COMMAND = sys.argv[3:] + [sys.argv[2]]
+NATIVE = None if sys.argv[3] == "-" else sys.argv[3]
+EMULATED = len(sys.argv) > 4  # the Windows build, under Wine
+COMMAND = sys.argv[4:] + [sys.argv[2]]
+# Wine turns the Unix command line into UTF-16 through the locale's character
+# set, and takes its ANSI code page from it: a UTF-8 locale with the Western
+# code page 1252, whose best-fit mapping once read "１２" as 12.
+ENV = dict(os.environ, LC_ALL="C.UTF-8")
+# No answer within this is a hang (Wine's first start in a prefix takes seconds).
+WATCHDOG = 60
+
+POINTS = b"hp1 0 0 0 0\r\nhp2 0 0 300 0\r\n"
+PREVIOUS = b"ci 1 2 3 4 5\r\n"
+UNREADABLE = "jwc_temp.txt を読み込めません。\n"
+UNWRITABLE = "temp.txt に書き込めません。\n"
 
 
-def run(*args):
-    done = subprocess.run(COMMAND + list(args), cwd=WORK, capture_output=True, timeout=60)
+def run(*args, command=None, cwd=None, **options):
+    done = subprocess.run((command or COMMAND) + list(args), cwd=cwd or WORK,
+                          capture_output=True, timeout=WATCHDOG, env=ENV, **options)
     return done.returncode, done.stdout, done.stderr.decode("utf-8")
+
+
+def entries(folder=None):
+    return sorted(p.name for p in (folder or WORK).iterdir())
 
 
 class QuevraRunCli(unittest.TestCase):
     def setUp(self):
         shutil.rmtree(WORK, ignore_errors=True)
         WORK.mkdir(parents=True)
-        (WORK / "jwc_temp.txt").write_bytes(b"hp1 0 0 0 0\r\nhp2 0 0 300 0\r\n")
+        (WORK / "jwc_temp.txt").write_bytes(POINTS)
 
     def tearDown(self):
         shutil.rmtree(WORK, ignore_errors=True)
@@ -46,6 +71,11 @@ class QuevraRunCli(unittest.TestCase):
                 self.assertEqual(run(*args), (3, b"", text + "\n"))
                 self.assertEqual((WORK / "temp.txt").read_bytes(), b"keep\r\n")
 
+    def test_points_too_far_apart_are_named(self):
+        (WORK / "jwc_temp.txt").write_bytes(b"hp1 0 0 1e308 0\r\nhp2 0 0 -1e308 0\r\n")
+        self.assertEqual(run(), (3, b"", "基準点と方向点が離れすぎています。\n"))
+        self.assertFalse((WORK / "temp.txt").exists())
+
     def test_fields_are_read_like_the_dialog_fields(self):
         status, _, err = run("--height", "1e2", "--radius", "&H14", "--width", "30mm")
         self.assertEqual((status, err), (0, ""))
@@ -68,5 +98,215 @@ class QuevraRunCli(unittest.TestCase):
                 self.assertTrue(err.startswith("usage: quevra-run"))
 
 
+def make_fifo(path):
+    os.mkfifo(path)
+
+
+def make_socket(path):
+    s = socket.socket(socket.AF_UNIX)
+    s.bind(str(path))
+    s.close()
+
+
+class HostilePointFiles(unittest.TestCase):
+    """Point files that are no regular file: answered at once, never read."""
+
+    def setUp(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+        WORK.mkdir(parents=True)
+        (WORK / "temp.txt").write_bytes(PREVIOUS)
+
+    def tearDown(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+
+    def test_each_is_unreadable(self):
+        for name, make in [("fifo", make_fifo),
+                           ("link to /dev/zero", lambda p: p.symlink_to("/dev/zero")),
+                           ("link to /dev/null", lambda p: p.symlink_to("/dev/null")),
+                           ("socket", make_socket)]:
+            with self.subTest(point_file=name):
+                path = WORK / "jwc_temp.txt"
+                if path.exists() or path.is_symlink():
+                    path.unlink()
+                make(path)
+                self.assertEqual(run(), (3, b"", UNREADABLE))
+                self.assertEqual((WORK / "temp.txt").read_bytes(), PREVIOUS)
+                self.assertEqual(entries(), ["jwc_temp.txt", "temp.txt"])
+
+
+def bytes_written(pid):
+    """What the process has passed to write(): /proc/PID/io. Under Wine the
+    process of the exe is the one started, since wine replaces itself."""
+    try:
+        with open(f"/proc/{pid}/io") as io:
+            for line in io:
+                if line.startswith("wchar:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return -1
+
+
+class InterruptedRuns(unittest.TestCase):
+    def setUp(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+        WORK.mkdir(parents=True)
+        (WORK / "temp.txt").write_bytes(PREVIOUS)
+
+    def tearDown(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+
+    def wait_for(self, condition, what):
+        deadline = time.monotonic() + WATCHDOG
+        while not condition():
+            if time.monotonic() > deadline:
+                self.fail(what)
+            time.sleep(0.005)
+
+    def test_killed_mid_wave_leaves_nothing_and_the_next_run_writes(self):
+        # Five million pitches, 606 MB of records: killed after the first megabyte.
+        (WORK / "jwc_temp.txt").write_bytes(b"hp1 0 0 0 0\r\nhp2 0 0 149999990 0\r\n")
+        child = subprocess.Popen(COMMAND + ["--radius", "10"], cwd=WORK, env=ENV,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.wait_for(lambda: bytes_written(child.pid) >= 1 << 20 or child.poll() is not None,
+                          "the long wave wrote nothing")
+            self.assertIsNone(child.poll(), "the long wave ended before it could be killed")
+            child.kill()
+        finally:
+            child.wait()
+        # Wine's server closes the dead process's files a moment later.
+        self.wait_for(lambda: entries() == ["jwc_temp.txt", "temp.txt"],
+                      f"the killed run left {entries()}")
+        self.assertEqual((WORK / "temp.txt").read_bytes(), PREVIOUS)
+
+        (WORK / "jwc_temp.txt").write_bytes(POINTS)
+        self.assertEqual(run(), (0, b"", ""))
+        self.assertEqual(entries(), ["jwc_temp.txt", "temp.txt"])
+        self.assertEqual(len((WORK / "temp.txt").read_bytes().split(b"\r\n")), 24)
+
+    def test_leftover_of_an_ended_run_is_removed(self):
+        (WORK / "jwc_temp.txt").write_bytes(POINTS)
+        (WORK / "temp.txt.99999999-0.tmp").write_bytes(b"half a wave")
+        self.assertEqual(run(), (0, b"", ""))
+        self.assertEqual(entries(), ["jwc_temp.txt", "temp.txt"])
+
+    @unittest.skipIf(EMULATED, "a Unix file size limit; Windows has none")
+    def test_file_size_limit_is_a_message_not_a_signal(self):
+        # 10,000 pitches, about a megabyte; the limit is 64 KiB. The child gets
+        # SIGXFSZ's default action, which ends a process that does not ignore it.
+        (WORK / "jwc_temp.txt").write_bytes(b"hp1 0 0 0 0\r\nhp2 0 0 300000 0\r\n")
+        limit = 64 * 1024
+        status = run(preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)),
+                     restore_signals=True)
+        self.assertEqual(status, (3, b"", UNWRITABLE))
+        self.assertEqual((WORK / "temp.txt").read_bytes(), PREVIOUS)
+        self.assertEqual(entries(), ["jwc_temp.txt", "temp.txt"])
+
+
+# The same answers as the native build. Numbers may differ in the last written
+# digit (the two C runtimes' atan and cos differ by an ulp or a few): the same
+# records, each number within 1e-12 relative, or 1e-12 where numbers are below
+# 1 and 12 decimals are written; angles compared around the circle.
+TOLERANCE = 1e-12
+
+
+def number_difference(a, b, is_angle):
+    d = abs(a - b)
+    if is_angle:
+        d = min(d, 360.0 - d)
+    return d / max(1.0, abs(a), abs(b))
+
+
+def record_differences(native, windows):
+    """None when the two texts hold the same records within TOLERANCE, else why not."""
+    if native == windows:
+        return None
+    if native is None or windows is None:
+        return "only one run wrote temp.txt"
+    a, b = native.split(b"\r\n")[:-1], windows.split(b"\r\n")[:-1]  # each record ends with CR LF
+    if len(a) != len(b):
+        return f"{len(a)} records against {len(b)}"
+    for n, (ra, rb) in enumerate(zip(a, b), 1):
+        fa, fb = ra.split(b" "), rb.split(b" ")
+        arc = fa[0] == b"ci"
+        if len(fa) != len(fb) or arc != (fb[0] == b"ci") or fa[0] == b"he" or fb[0] == b"he":
+            if ra != rb:
+                return f"record {n}: {ra!r} against {rb!r}"
+            continue
+        numbers = list(zip(fa[1:], fb[1:])) if arc else list(zip(fa, fb))
+        for i, (x, y) in enumerate(numbers):
+            if number_difference(float(x), float(y), arc and i >= 3) > TOLERANCE:
+                return f"record {n}: {ra!r} against {rb!r}"
+    return None
+
+
+@unittest.skipUnless(EMULATED, "compares the Windows build with the native one")
+class SameAnswersAsNative(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(NATIVE and os.access(NATIVE, os.X_OK),
+                        f"no native quevra-run at {NATIVE}: build the native preset first")
+        self.folders = {}
+        for side in ("native", "windows"):
+            folder = WORK / side
+            shutil.rmtree(folder, ignore_errors=True)
+            folder.mkdir(parents=True)
+            self.folders[side] = folder
+
+    def tearDown(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+
+    def both(self, args, points=POINTS):
+        answers = []
+        for side, command in (("native", [NATIVE]), ("windows", COMMAND)):
+            folder = self.folders[side]
+            (folder / "jwc_temp.txt").write_bytes(points)
+            temp = folder / "temp.txt"
+            if temp.exists():
+                temp.unlink()
+            status, out, err = run(*args, command=command, cwd=folder)
+            answers.append((status, out, err, temp.read_bytes() if temp.exists() else None))
+        return answers
+
+    def test_non_ascii_arguments(self):
+        cases = [
+            ["--radius", "１２"],                       # full-width digits: no number
+            ["--radius", "1２", "--width", "３0"],       # a digit, then a full-width one
+            ["--height", "１００", "--radius", "２０"],
+            ["--width", "30ｍｍ"],                      # full-width unit after the number
+            ["--radius", "²"], ["--radius", "½"],        # best-fit would make 2 and 1/2 of them
+            ["--height", "１e2"], ["--radius", "＆H14"],
+            ["--radius", "－5"],                         # full-width minus: no sign
+            ["--radius", "20\u00a0"], ["--radius", "\u00a020"],  # no-break space is no blank
+            ["--radius", "é"], ["--radius", "半径"], ["--radius", "ｱ"], ["--radius", "😀"],
+            ["--height", "１００", "--radius", "20", "--width", "３０", "--uniform"],
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                native, windows = self.both(args)
+                self.assertEqual(windows[:3], native[:3])
+                self.assertIsNone(record_differences(native[3], windows[3]))
+
+    def test_numbers_over_a_table_of_directions(self):
+        directions = [d / 10.0 for d in range(0, 3600, 73)] + [0.0, 45.0, 90.0, 135.0, 180.0,
+                                                             225.0, 270.0, 315.0, 1e-9, 359.999]
+        settings = [[], ["--radius", "10"], ["--uniform"], ["--height", "54", "--radius", "10",
+                                                           "--width", "15"]]
+        compared = 0
+        for i, degrees in enumerate(directions):
+            args = settings[i % len(settings)]
+            length = [300.0, 1234.5, 7.5e4, 1e6][i % 4]
+            x = 12.5 + length * math.cos(math.radians(degrees))
+            y = -3.25 + length * math.sin(math.radians(degrees))
+            points = f"hp1 0 0 12.5 -3.25\r\nhp2 0 0 {x!r} {y!r}\r\n".encode()
+            with self.subTest(degrees=degrees, args=args):
+                native, windows = self.both(args, points)
+                self.assertEqual(windows[:3], native[:3])
+                self.assertEqual(native[0], 0)
+                self.assertIsNone(record_differences(native[3], windows[3]))
+                compared += 1
+        self.assertEqual(compared, len(directions))
+
+
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1])
+    unittest.main(argv=sys.argv[:1], verbosity=2)

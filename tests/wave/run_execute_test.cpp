@@ -127,7 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"UniformPitchBelowRadius", "100", "20", "20", 1, "hp1 0 0 0 0\r\nhp2 0 0 25 0\r\n", kCannotDraw, 0, false},
         RunCase{"InfiniteCoordinate", "100", "20", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e999 0\r\n", kCannotDraw, 0, false},
         RunCase{"InfiniteBothCoordinates", "100", "20", "30", 0, "hp1 0 0 -1e999 0\r\nhp2 0 0 -1e999 0\r\n", kCannotDraw, 0, false},
-        RunCase{"OverflowingDistance", "100", "20", "30", 0, "hp1 0 0 -1e308 0\r\nhp2 0 0 1e308 0\r\n", kCannotDraw, 0, false},
+        // finite points whose difference overflows: the points are named, after tests 4 and 5
+        RunCase{"OverflowingDifference", "100", "20", "30", 0, "hp1 0 0 -1e308 0\r\nhp2 0 0 1e308 0\r\n", kPointsTooFar, 0, false},
+        RunCase{"OverflowingSquare", "100", "20", "30", 0, "hp1 0 0 1e160 0\r\nhp2 0 0 -1e160 1\r\n", kPointsTooFar, 0, false},
+        RunCase{"FarButSquareFinite", "100", "20", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e150 0\r\n", kWaveTooLong, 0, false},
+        RunCase{"OverflowingDifferenceAfterRadiusTest", "100", "60", "70", 0, "hp1 0 0 -1e308 0\r\nhp2 0 0 1e308 0\r\n", kRadiusOverHalfHeight, 0, false},
         RunCase{"InfiniteHeight", "1e999", "20", "30", 0, kPoints, kCannotDraw, 0, false},
         RunCase{"WaveTooLong", "100", "20", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e9 0\r\n", kWaveTooLong, 0, false},
         RunCase{"TwoPitches", "100", "20", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 100 0\r\n", {}, kExitWritten, true}),

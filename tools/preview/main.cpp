@@ -1,12 +1,13 @@
 // quevra-preview: draws a "temp.txt" as SVG, to look at a run's output without
-// the host.
+// the host. Two passes over the file, one for the extent and one to draw, so
+// its memory stays the same for ten records or ten million.
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "exchange/os_file.h"
 #include "exchange/point_file.h"
 #include "quevra_version.h"
 #include "tools/preview/svg_writer.h"
@@ -19,18 +20,41 @@ constexpr const char* kUsage = "usage: quevra-preview TEMP [--points POINTFILE] 
 // Exit statuses: 0 drawn, 1 drawn but lines were skipped, 2 nothing drawn.
 enum : int { kDrawn = 0, kSkippedLines = 1, kFailed = 2 };
 
-// The whole file, or nothing when it cannot be opened or read (a folder opens
-// as a stream on POSIX but fails on the first read).
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes;
-  char chunk[1 << 16];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-    bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) return std::nullopt;
-  return bytes;
+// Feeds `reader` the whole file; false when it cannot be read. Only regular
+// files are read: a FIFO or a device (/dev/zero) is refused at once.
+bool ReadInto(const std::string& path, quevra::preview::TempRecordReader& reader) {
+  if (!quevra::os::ReadFileChunks(path, [&](std::string_view chunk) { reader.Feed(chunk); }))
+    return false;
+  reader.Finish();
+  return true;
 }
+
+void CannotRead(const std::string& path) {
+  std::fprintf(stderr, "quevra-preview: cannot read %s (missing, unreadable, or no regular file)\n",
+               path.c_str());
+}
+
+// The first pass: the extent, and every problem reported as it is met.
+struct FirstPass : quevra::preview::RecordVisitor {
+  const std::string& input;
+  quevra::preview::Extent extent;
+  bool skipped = false;
+  explicit FirstPass(const std::string& name) : input(name) {}
+  void OnElement(const quevra::preview::Element& e) override { extent.Add(e); }
+  void OnProblem(const quevra::preview::Problem& p) override {
+    std::fprintf(stderr, "%s:%llu: %s%s\n", input.c_str(), static_cast<unsigned long long>(p.line),
+                 p.what.c_str(), p.skipped ? "; line skipped" : "");
+    skipped = skipped || p.skipped;
+  }
+};
+
+// The second pass: the same elements, drawn; the problems are known already.
+struct SecondPass : quevra::preview::RecordVisitor {
+  quevra::preview::SvgWriter& writer;
+  explicit SecondPass(quevra::preview::SvgWriter& w) : writer(w) {}
+  void OnElement(const quevra::preview::Element& e) override { writer.Write(e); }
+  void OnProblem(const quevra::preview::Problem&) override {}
+};
 
 }  // namespace
 
@@ -63,45 +87,64 @@ int main(int argc, char** argv) {
     return kFailed;
   }
 
-  const std::optional<std::string> bytes = ReadFile(input);
-  if (!bytes) {
-    std::fprintf(stderr, "quevra-preview: cannot read %s\n", input.c_str());
-    return kFailed;
-  }
+  bool skipped = false;
   std::optional<quevra::HostPoints> marks;
   if (!points.empty()) {
-    const std::optional<std::string> pointBytes = ReadFile(points);
-    if (!pointBytes) {
-      std::fprintf(stderr, "quevra-preview: cannot read %s\n", points.c_str());
+    quevra::PointFileParser parser;
+    if (!quevra::os::ReadFileChunks(points, [&](std::string_view chunk) { parser.Feed(chunk); })) {
+      CannotRead(points);
       return kFailed;
     }
-    const quevra::PointFile file = quevra::ParsePointFile(*pointBytes);
-    if (!file.hasBase || !file.hasDirection)
+    const quevra::PointFile file = parser.Finish();
+    if (!file.hasBase || !file.hasDirection) {
       std::fprintf(stderr, "%s: no complete hp1 and hp2 lines; points not marked\n",
                    points.c_str());
-    else marks = file.points;
+    } else if (!quevra::preview::Drawable(file.points)) {
+      std::fprintf(stderr, "%s: a coordinate is not finite or beyond ±1e300; points not marked\n",
+                   points.c_str());
+      skipped = true;
+    } else {
+      marks = file.points;
+    }
   }
 
-  const quevra::preview::TempRecords records = quevra::preview::ParseTempRecords(*bytes);
-  bool skipped = false;
-  for (const auto& p : records.problems) {
-    std::fprintf(stderr, "%s:%llu: %s%s\n", input.c_str(), static_cast<unsigned long long>(p.line),
-                 p.what.c_str(), p.skipped ? "; line skipped" : "");
-    skipped = skipped || p.skipped;
+  FirstPass first(input);
+  {
+    quevra::preview::TempRecordReader reader(first);
+    if (!ReadInto(input, reader)) {
+      CannotRead(input);
+      return kFailed;
+    }
   }
+  if (marks) first.extent.AddMarks(*marks);
+  skipped = skipped || first.skipped;
 
-  const std::string svg = quevra::preview::RenderSvg(records, marks);
-  if (output.empty()) {
-    std::fwrite(svg.data(), 1, svg.size(), stdout);
-    if (std::fflush(stdout) != 0) return kFailed;
-  } else {
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    out.write(svg.data(), static_cast<std::streamsize>(svg.size()));
-    out.close();
-    if (!out) {
+  std::FILE* out = stdout;
+  if (!output.empty()) {
+    out = std::fopen(output.c_str(), "wb");
+    if (out == nullptr) {
       std::fprintf(stderr, "quevra-preview: cannot write %s\n", output.c_str());
       return kFailed;
     }
+  }
+  bool written = true;
+  quevra::preview::SvgWriter writer(first.extent, marks, [&](std::string_view piece) {
+    written = written && std::fwrite(piece.data(), 1, piece.size(), out) == piece.size();
+  });
+  SecondPass second(writer);
+  quevra::preview::TempRecordReader reader(second);
+  const bool read = ReadInto(input, reader);
+  writer.End();
+  written = std::fflush(out) == 0 && written;
+  if (out != stdout) written = std::fclose(out) == 0 && written;
+  if (!read) {
+    CannotRead(input);
+    return kFailed;
+  }
+  if (!written) {
+    std::fprintf(stderr, "quevra-preview: cannot write %s\n",
+                 output.empty() ? "to standard output" : output.c_str());
+    return kFailed;
   }
   return skipped ? kSkippedLines : kDrawn;
 }

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 #include <imm.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cwchar>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -205,10 +207,10 @@ TEST(FieldFont, ShrinksToTheLargestSizeThatFits) {
 }
 
 // The diagram painted at `dpi` into a bitmap of the client area: which
-// pixels have the window-text colour.
+// pixels have the ink colour, and which colours appear at all.
 class PaintedDiagram {
 public:
-  explicit PaintedDiagram(int dpi)
+  explicit PaintedDiagram(int dpi, const DiagramColours& colours = SystemDiagramColours(false))
       : width_(form::TwipsToPixels(form::kClientWidth, dpi)),
         height_(form::TwipsToPixels(form::kClientHeight, dpi)) {
     BITMAPINFO info{};
@@ -219,12 +221,23 @@ public:
     pixels_ = static_cast<const std::uint32_t*>(bits);
     old_ = SelectObject(dc_, bitmap_);
     const RECT all{0, 0, width_, height_};
-    FillRect(dc_, &all, GetSysColorBrush(COLOR_BTNFACE));
-    PaintDiagram(dc_, static_cast<UINT>(dpi));
+    const HBRUSH background = CreateSolidBrush(colours.background);
+    FillRect(dc_, &all, background);
+    DeleteObject(background);
+    PaintDiagram(dc_, static_cast<UINT>(dpi), colours);
     GdiFlush();
-    const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
-    ink_ = (std::uint32_t{GetRValue(ink)} << 16) | (std::uint32_t{GetGValue(ink)} << 8) | GetBValue(ink);
+    ink_ = Pixel(colours.ink);
   }
+  // A COLORREF as the bitmap holds it.
+  static std::uint32_t Pixel(COLORREF c) {
+    return (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+  }
+  std::set<std::uint32_t> Colours() const {
+    std::set<std::uint32_t> colours;
+    for (int i = 0; i < width_ * height_; ++i) colours.insert(pixels_[i] & 0xFFFFFF);
+    return colours;
+  }
+  std::uint32_t At(int x, int y) const { return pixels_[y * width_ + x] & 0xFFFFFF; }
   ~PaintedDiagram() {
     SelectObject(dc_, old_);
     DeleteObject(bitmap_);
@@ -312,6 +325,142 @@ TEST(Diagram, PensAndDashesScaleWithTheDpi) {
     for (int& length : cycle) length *= scale;
     EXPECT_TRUE(FollowsTheCycle(runs, cycle)) << dpi << ": " << ::testing::PrintToString(runs);
   }
+}
+
+// In a high-contrast theme everything is drawn in the theme's window-text
+// colour on the dialog's background, the markers too; otherwise the markers
+// are red and blue. A theme is a pair of colours the system gives, so besides
+// the system's own, two pairs as high-contrast themes set them.
+TEST(Diagram, HighContrastDrawsInTheThemesTwoColoursOnly) {
+  const DiagramColours system = SystemDiagramColours(true);
+  EXPECT_EQ(system.ink, GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_EQ(system.background, GetSysColor(COLOR_BTNFACE));
+  struct Row {
+    const char* theme;
+    DiagramColours colours;
+  };
+  const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0), yellow = RGB(255, 255, 0);
+  const Row rows[] = {
+      {"the system's colours", system},
+      {"white on black", {white, black, white, white}},
+      {"yellow on black", {yellow, black, yellow, yellow}},
+  };
+  for (const Row& row : rows) {
+    for (int dpi : {96, 192}) {
+      const PaintedDiagram diagram(dpi, row.colours);
+      const std::set<std::uint32_t> want{PaintedDiagram::Pixel(row.colours.ink),
+                                         PaintedDiagram::Pixel(row.colours.background)};
+      EXPECT_EQ(diagram.Colours(), want) << row.theme << " at " << dpi;
+      // The markers are filled, not left as rings: their centres are ink.
+      for (const form::DiagramElement& e : form::kDiagram) {
+        if (e.kind != form::DiagramKind::RedMarker && e.kind != form::DiagramKind::BlueMarker) continue;
+        const form::PixelBox c = form::CircleToPixels(e.box, dpi);
+        EXPECT_TRUE(diagram.Ink((c.left + c.right) / 2, (c.top + c.bottom) / 2)) << e.name << ", " << row.theme;
+      }
+    }
+  }
+  // Without high contrast the base marker is red and the direction marker blue.
+  const PaintedDiagram plain(96);
+  const std::set<std::uint32_t> four{
+      PaintedDiagram::Pixel(GetSysColor(COLOR_WINDOWTEXT)), PaintedDiagram::Pixel(GetSysColor(COLOR_BTNFACE)),
+      PaintedDiagram::Pixel(RGB(255, 0, 0)), PaintedDiagram::Pixel(RGB(0, 0, 255))};
+  EXPECT_EQ(plain.Colours(), four);
+  const form::PixelBox base = form::CircleToPixels(form::kDiagram[19].box, 96);
+  EXPECT_EQ(form::kDiagram[19].kind, form::DiagramKind::RedMarker);
+  EXPECT_EQ(plain.At((base.left + base.right) / 2, (base.top + base.bottom) / 2), 0xFF0000u);
+}
+
+// What a screen reader reads, through the system's accessibility interface.
+struct Accessible {
+  std::wstring name;
+  std::wstring description;
+  long role = 0;
+  RECT location{};
+};
+
+std::wstring Take(BSTR text) {
+  std::wstring out = text != nullptr ? text : L"";
+  SysFreeString(text);
+  return out;
+}
+
+Accessible ReadAccessible(HWND window) {
+  Accessible read;
+  IAccessible* object = nullptr;
+  const HRESULT hr = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                                reinterpret_cast<void**>(&object));
+  EXPECT_TRUE(SUCCEEDED(hr) && object != nullptr) << std::hex << hr;
+  if (object == nullptr) return read;
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR text = nullptr;
+  if (object->get_accName(self, &text) == S_OK) read.name = Take(text);
+  text = nullptr;
+  if (object->get_accDescription(self, &text) == S_OK) read.description = Take(text);
+  VARIANT role;
+  VariantInit(&role);
+  if (SUCCEEDED(object->get_accRole(self, &role)) && role.vt == VT_I4) read.role = role.lVal;
+  long left = 0, top = 0, width = 0, height = 0;
+  if (SUCCEEDED(object->accLocation(&left, &top, &width, &height, self)))
+    read.location = {left, top, left + width, top + height};
+  object->Release();
+  return read;
+}
+
+class ComApartment {
+public:
+  ComApartment() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ~ComApartment() {
+    if (initialised_) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+  bool initialised_;
+};
+
+TEST_F(TrelkWindow, FieldsHaveAccessibleNames) {
+  const ComApartment com;
+  const std::pair<int, const wchar_t*> want[] = {
+      {ids::kText1, L"\u9ad8\u3055"}, {ids::kText2, L"\u534a\u5f84"}, {ids::kText3, L"\u5dfe"}};  // 高さ 半径 巾
+  for (const auto& [id, name] : want) {
+    const Accessible field = ReadAccessible(Item(id));
+    EXPECT_EQ(field.name, name) << id;
+    EXPECT_EQ(field.role, ROLE_SYSTEM_TEXT) << id;
+  }
+}
+
+// The diagram's stand-in: a diagram with a name and a description, where the
+// sketch is, that neither paints nor takes the mouse.
+TEST_F(TrelkWindow, DiagramHasAnAccessibleDescription) {
+  const ComApartment com;
+  const HWND standIn = Item(ids::kDiagram);
+  ASSERT_NE(standIn, nullptr);
+  const Accessible diagram = ReadAccessible(standIn);
+  EXPECT_EQ(diagram.name, Widen(form::kDiagramName));
+  EXPECT_EQ(diagram.description, Widen(form::kDiagramDescription));
+  EXPECT_FALSE(diagram.description.empty());
+  EXPECT_EQ(diagram.role, ROLE_SYSTEM_DIAGRAM);
+  const HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  const form::PixelBox box = form::ToPixels(form::DiagramBox(), dpi);
+  RECT want{box.left, box.top, box.right, box.bottom};
+  MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&want), 2);
+  EXPECT_EQ(diagram.location.left, want.left);
+  EXPECT_EQ(diagram.location.top, want.top);
+  EXPECT_EQ(diagram.location.right, want.right);
+  EXPECT_EQ(diagram.location.bottom, want.bottom);
+  // Behind every control, so it never covers one.
+  EXPECT_EQ(GetWindow(standIn, GW_HWNDNEXT), nullptr);
+  // A click on the sketch reaches the dialog, as before.
+  ShowWindow(window_, SW_SHOWNA);
+  POINT inside{form::TwipsToPixels(3000, dpi), form::TwipsToPixels(2000, dpi)};
+  ClientToScreen(window_, &inside);
+  EXPECT_EQ(WindowFromPoint(inside), window_);
 }
 
 // The fields take numbers only: no IME composes in them, whatever its state.
