@@ -9,4 +9,6 @@ set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# The tests run under Wine in the project's one Wine setup (prefix, fonts, DPI).
+cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH quevra_source_root)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${quevra_source_root}/tools/wine-env run wine)

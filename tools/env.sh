@@ -1,4 +1,4 @@
-# Sourced by the tools: the packages the project needs and the Wine setup.
+# Sourced by the tools: the packages the project needs and the Wine environment.
 # Everything lives under build/, so a fresh checkout needs nothing but apt.
 
 QUEVRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,22 +20,13 @@ quevra_install_packages() {
   fi
 }
 
-# A private Wine prefix without the Mono and Gecko installers.
-export WINEPREFIX="$QUEVRA_ROOT/build/wineprefix"
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEDEBUG=-all
-export WINEARCH=win64
+# The Wine environment and its prefix come from tools/wine-env, the one place
+# that makes them; the tools run their Wine programs in it.
+QUEVRA_WINE_ENV="$QUEVRA_ROOT/tools/wine-env"
+while IFS= read -r assignment; do export "${assignment?}"; done < <("$QUEVRA_WINE_ENV" env)
 
+# The prefix ready at 96 DPI with the project's fonts, a wineserver kept
+# running and the services started (on the DISPLAY of the caller).
 quevra_wine_boot() {
-  mkdir -p "$WINEPREFIX"
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "preparing the Wine prefix (once)"
-    wineboot -i >/dev/null 2>&1 || true
-    wineserver -w
-  fi
-  wineserver -p >/dev/null 2>&1 || true  # keep it running: each start then takes milliseconds
-  # The first Wine program starts the prefix's services, which inherit its
-  # output: started here, they hold /dev/null, not the pipe of a test runner
-  # that would then wait for them forever.
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  "$QUEVRA_WINE_ENV" boot
 }

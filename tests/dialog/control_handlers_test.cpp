@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exchange/text_value.h"
@@ -38,14 +39,34 @@ public:
     std::size_t selEnd = 0;
     bool enabled = true;
     bool readOnly = false;
+    bool operator==(const Edit&) const = default;
   };
   std::array<Edit, 3> edits{{{"100"}, {"20"}, {"30"}}};
   std::array<int, 2> checks{0, 0};
-  std::vector<std::string> log;   // every change the handlers make, in order
-  int changes = 0;                // Change events raised
-  int deepest = 0;                // deepest nesting of Change handlers
   std::vector<std::string> notPositive;  // fields left without a positive value
   int exitStatus = -1;
+
+  // Everything a user sees of the dialog, and how the process ended.
+  struct State {
+    std::array<Edit, 3> edits;
+    std::array<int, 2> checks;
+    int exitStatus;
+    bool operator==(const State&) const = default;
+  };
+  State state() const { return {edits, checks, exitStatus}; }
+
+  // What a field showed at each of its Change events, in order.
+  std::vector<std::string> TextsAtChange(Field f) const {
+    std::vector<std::string> texts;
+    for (const auto& [field, text] : changeTexts_)
+      if (field == f) texts.push_back(text);
+    return texts;
+  }
+  // Whether the guard found a positive value at every Change.
+  bool EveryChangeSawAPositiveValue() const {
+    return std::all_of(changeTexts_.begin(), changeTexts_.end(),
+                       [](const auto& seen) { return TextValue(seen.second) > 0.0; });
+  }
 
   Edit& edit(Field f) { return edits[static_cast<std::size_t>(static_cast<int>(f) - ids::kText1)]; }
 
@@ -84,32 +105,20 @@ public:
   // --- DialogControls
   std::string GetText(Field f) override { return edit(f).text; }
   void SetText(Field f, std::string_view text) override {
-    log.push_back(std::string("SetText ") + Name(f) + " " + std::string(text));
     Edit& e = edit(f);
     e.text = text;
     e.selStart = e.selEnd = 0;
     RaiseChange(f);
   }
-  void SelectAll(Field f) override {
-    log.push_back(std::string("SelectAll ") + Name(f));
-    SelectAllByUser(f);
-  }
+  void SelectAll(Field f) override { SelectAllByUser(f); }
   int GetCheck(Option o) override { return checks[o == Option::Check1 ? 0 : 1]; }
-  void SetEnabled(Field f, bool enabled) override {
-    log.push_back(std::string("Enabled ") + Name(f) + (enabled ? " on" : " off"));
-    edit(f).enabled = enabled;
-  }
-  void SetReadOnly(Field f, bool readOnly) override {
-    log.push_back(std::string("ReadOnly ") + Name(f) + (readOnly ? " on" : " off"));
-    edit(f).readOnly = readOnly;
-  }
-  void EndProcess(int status) override {
-    log.push_back("EndProcess " + std::to_string(status));
-    exitStatus = status;
-  }
+  void SetEnabled(Field f, bool enabled) override { edit(f).enabled = enabled; }
+  void SetReadOnly(Field f, bool readOnly) override { edit(f).readOnly = readOnly; }
+  void EndProcess(int status) override { exitStatus = status; }
 
 private:
   int depth_ = 0;
+  std::vector<std::pair<Field, std::string>> changeTexts_;
 
   static constexpr std::size_t kMaxLength = 3;
 
@@ -124,15 +133,25 @@ private:
     RaiseChange(f);
   }
   void RaiseChange(Field f) {
-    ++changes;
+    changeTexts_.emplace_back(f, edit(f).text);
     ++depth_;
-    deepest = std::max(deepest, depth_);
     OnTextChange(*this, f);
     --depth_;
     if (depth_ == 0 && !(TextValue(edit(f).text) > 0.0))
       notPositive.push_back(std::string(Name(f)) + " \"" + edit(f).text + "\"");
   }
 };
+
+void PrintTo(const FakeDialog::State& state, std::ostream* os) {
+  for (const FakeDialog::Edit& e : state.edits)
+    *os << "\"" << e.text << "\" sel " << e.selStart << ".." << e.selEnd << (e.enabled ? "" : " disabled")
+        << (e.readOnly ? " read-only" : "") << "; ";
+  *os << "Check1 " << state.checks[0] << ", Check2 " << state.checks[1] << ", exit " << state.exitStatus;
+}
+
+FakeDialog::Edit& EditIn(FakeDialog::State& state, Field f) {
+  return state.edits[static_cast<std::size_t>(static_cast<int>(f) - ids::kText1)];
+}
 
 // --- scenarios: what the user does, and what the dialog shows afterwards
 
@@ -293,15 +312,21 @@ TEST_P(FirstKeyTest, NonPositiveStartGivesTheDefaultAtOnce) {
   const FirstKeyCase& c = GetParam();
   FakeDialog dialog;
   dialog.SelectAllByUser(c.field);
+  FakeDialog::State expected = dialog.state();
   dialog.Type(c.field, std::string_view(&c.key, 1));
-  EXPECT_EQ(dialog.edit(c.field).text, DefaultText(c.field));
-  // One set by the guard, then the default selected; its own Change was idle.
-  EXPECT_EQ(dialog.log, (std::vector<std::string>{
-                            std::string("SetText ") + Name(c.field) + " " +
-                                std::string(DefaultText(c.field)),
-                            std::string("SelectAll ") + Name(c.field)}));
-  EXPECT_EQ(dialog.changes, 2);  // the keystroke's, and the guard's re-set
-  EXPECT_EQ(dialog.deepest, 2);  // the second ran inside the first
+  // The default is back and selected, so the next digit replaces it; nothing
+  // else changed.
+  const std::string_view fallback = DefaultText(c.field);
+  FakeDialog::Edit& field = EditIn(expected, c.field);
+  field.text = fallback;
+  field.selStart = 0;
+  field.selEnd = fallback.size();
+  EXPECT_EQ(dialog.state(), expected);
+  // The field showed the keystroke's text, then the default, and nothing in
+  // between or after: the guard put it back once, and its own Change found
+  // the default positive.
+  EXPECT_EQ(dialog.TextsAtChange(c.field),
+            (std::vector<std::string>{std::string(1, c.key), std::string(fallback)}));
 }
 
 std::vector<FirstKeyCase> FirstKeyCases() {
@@ -325,44 +350,75 @@ INSTANTIATE_TEST_SUITE_P(Guard, FirstKeyTest, ::testing::ValuesIn(FirstKeyCases(
                            return std::string(Name(param.param.field)) + key;
                          });
 
-// --- order of the settings and the idle paths
+// --- what each handler leaves behind, and that the guard stayed out of it
 
-TEST(ControlHandlers, TatamiSetsTheFieldsInOrderThenLocks) {
-  FakeDialog dialog;
-  dialog.Click(Option::Check2);
-  EXPECT_EQ(dialog.log, (std::vector<std::string>{"SetText Text1 54", "SetText Text2 10",
-                                                  "SetText Text3 15", "ReadOnly Text2 on",
-                                                  "ReadOnly Text3 on"}));
-  dialog.log.clear();
-  dialog.Click(Option::Check2);
-  EXPECT_EQ(dialog.log, (std::vector<std::string>{"SetText Text1 100", "SetText Text2 20",
-                                                  "SetText Text3 30", "ReadOnly Text2 off",
-                                                  "ReadOnly Text3 off"}));
-  EXPECT_EQ(dialog.deepest, 1) << "the guard found every preset positive";
+// From the defaults and under uniform spacing, whose greyed Text3 it must leave alone.
+TEST(ControlHandlers, TatamiSetsThePresetThroughTheGuardAndLocksRadiusAndWidth) {
+  for (const bool uniform : {false, true}) {
+    FakeDialog dialog;
+    if (uniform) dialog.Click(Option::Check1);
+    FakeDialog::State expected = dialog.state();
+    dialog.Click(Option::Check2);
+    expected.checks[1] = 1;
+    for (Field f : {Field::Text1, Field::Text2, Field::Text3}) EditIn(expected, f).text = TatamiText(f);
+    EditIn(expected, Field::Text2).readOnly = true;
+    EditIn(expected, Field::Text3).readOnly = true;
+    EXPECT_EQ(dialog.state(), expected) << "uniform " << uniform;
+
+    dialog.Click(Option::Check2);
+    expected.checks[1] = 0;
+    for (Field f : {Field::Text1, Field::Text2, Field::Text3}) EditIn(expected, f).text = DefaultText(f);
+    EditIn(expected, Field::Text2).readOnly = false;
+    EditIn(expected, Field::Text3).readOnly = false;
+    EXPECT_EQ(dialog.state(), expected) << "uniform " << uniform;
+
+    // Each field was set once per click, and the guard found every value positive.
+    for (Field f : {Field::Text1, Field::Text2, Field::Text3})
+      EXPECT_EQ(dialog.TextsAtChange(f), (std::vector<std::string>{std::string(TatamiText(f)),
+                                                                   std::string(DefaultText(f))}))
+          << Name(f) << ", uniform " << uniform;
+    EXPECT_TRUE(dialog.EveryChangeSawAPositiveValue()) << "uniform " << uniform;
+  }
 }
 
-TEST(ControlHandlers, OptionsTouchOnlyTheirOwnControls) {
-  FakeDialog dialog;
-  dialog.Click(Option::Check1);
-  EXPECT_EQ(dialog.log, std::vector<std::string>{"Enabled Text3 off"});
-  dialog.log.clear();
-  dialog.Click(Option::Check1);
-  EXPECT_EQ(dialog.log, std::vector<std::string>{"Enabled Text3 on"});
+// From the defaults and from the tatami preset, whose locks it must leave alone.
+TEST(ControlHandlers, UniformSpacingTouchesOnlyText3sEnabledState) {
+  for (const bool tatami : {false, true}) {
+    FakeDialog dialog;
+    if (tatami) dialog.Click(Option::Check2);
+    const FakeDialog::State before = dialog.state();
+    const std::size_t text3Changes = dialog.TextsAtChange(Field::Text3).size();
+    FakeDialog::State expected = before;
+    dialog.Click(Option::Check1);
+    expected.checks[0] = 1;
+    EditIn(expected, Field::Text3).enabled = false;
+    EXPECT_EQ(dialog.state(), expected) << "tatami " << tatami;
+    dialog.Click(Option::Check1);
+    EXPECT_EQ(dialog.state(), before) << "tatami " << tatami;
+    EXPECT_EQ(dialog.TextsAtChange(Field::Text3).size(), text3Changes) << "Text3 keeps its text";
+  }
 }
 
 TEST(ControlHandlers, GuardIsIdleOnPositiveText) {
   FakeDialog dialog;
   dialog.SelectAllByUser(Field::Text2);
+  FakeDialog::State expected = dialog.state();
   dialog.Type(Field::Text2, "1.5");
-  EXPECT_TRUE(dialog.log.empty());
-  EXPECT_EQ(dialog.changes, 3);
+  // As typed, the caret after it: no default came back, nothing was selected.
+  FakeDialog::Edit& text2 = EditIn(expected, Field::Text2);
+  text2.text = "1.5";
+  text2.selStart = text2.selEnd = 3;
+  EXPECT_EQ(dialog.state(), expected);
+  EXPECT_EQ(dialog.TextsAtChange(Field::Text2), (std::vector<std::string>{"1", "1.", "1.5"}));
+  EXPECT_TRUE(dialog.EveryChangeSawAPositiveValue());
 }
 
 TEST(ControlHandlers, CancelEndsWithoutOutputAndChangesNothing) {
   FakeDialog dialog;
+  FakeDialog::State expected = dialog.state();
   OnCommand2Click(dialog);
-  EXPECT_EQ(dialog.log, std::vector<std::string>{"EndProcess " + std::to_string(kExitNothingWritten)});
-  EXPECT_EQ(dialog.exitStatus, kExitNothingWritten);
+  expected.exitStatus = kExitNothingWritten;
+  EXPECT_EQ(dialog.state(), expected);
 }
 
 // --- the field a message sends the focus to

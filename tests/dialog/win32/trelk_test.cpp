@@ -1,7 +1,8 @@
 // The Win32 adapter with real windows: layout at the window's DPI and after a
 // DPI change, the settings of the controls, and the handlers behind real edit
 // controls and buttons. Needs a window system (under Wine: an X display);
-// without one every test is skipped, and ctest reports them as skipped.
+// without one every test is skipped, and ctest reports them as skipped, except
+// with CI=true: there a missing display is a broken machine, and they fail.
 
 #include "dialog/win32/trelk.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cwchar>
 #include <set>
 #include <string>
@@ -37,6 +39,11 @@ RECT ClientRectOf(HWND control, HWND parent) {
   GetWindowRect(control, &rect);
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
   return rect;
+}
+
+bool WindowSystemRequired() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
 }
 
 void SendDpiChange(HWND window, int dpi) {
@@ -73,7 +80,10 @@ int FormatWidth(HWND field) {
 class TrelkWindow : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!trelk_.Create(nullptr, nullptr)) GTEST_SKIP() << "no window system";
+    if (!trelk_.Create(nullptr, nullptr)) {
+      if (WindowSystemRequired()) GTEST_FAIL() << "no window system, and CI=true requires one";
+      GTEST_SKIP() << "no window system";
+    }
     window_ = trelk_.window();
   }
   HWND Item(int id) const { return GetDlgItem(window_, id); }
@@ -166,7 +176,10 @@ TEST_F(TrelkWindow, FieldsHoldThreeDigitsAndTheCaretAtEveryDpi) {
 TEST(FieldFont, ShrinksToTheLargestSizeThatFits) {
   const HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"888", WS_POPUP | ES_RIGHT | ES_AUTOHSCROLL,
                                     0, 0, 22, 20, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-  if (edit == nullptr) GTEST_SKIP() << "no window system";
+  if (edit == nullptr) {
+    if (WindowSystemRequired()) GTEST_FAIL() << "no window system, and CI=true requires one";
+    GTEST_SKIP() << "no window system";
+  }
   LOGFONTW design{};
   design.lfHeight = -12;
   design.lfWeight = FW_BOLD;
@@ -264,11 +277,21 @@ private:
   std::uint32_t ink_ = 0;
 };
 
+// Whether `runs` go as `cycle` does, from any place in it on.
+bool FollowsTheCycle(const std::vector<int>& runs, const std::vector<int>& cycle) {
+  for (std::size_t start = 0; start < cycle.size(); ++start) {
+    bool follows = true;
+    for (std::size_t i = 0; i < runs.size() && follows; ++i)
+      follows = runs[i] == cycle[(start + i) % cycle.size()];
+    if (follows) return true;
+  }
+  return false;
+}
+
 // At 200 % the lines are two pixels wide and the dash-dot pattern twice as
 // long, so the sketch keeps its weight beside the doubled text.
 TEST(Diagram, PensAndDashesScaleWithTheDpi) {
   const auto px = [](int twips, int dpi) { return form::TwipsToPixels(twips, dpi); };
-  std::vector<int> dashes96;
   for (int dpi : {96, 192}) {
     const PaintedDiagram diagram(dpi);
     const int scale = dpi / 96;
@@ -296,14 +319,11 @@ TEST(Diagram, PensAndDashesScaleWithTheDpi) {
     ASSERT_GE(runs.size(), 6u) << dpi << ": " << ::testing::PrintToString(runs);
     runs.erase(runs.begin());  // the ends may be cut
     runs.pop_back();
-    if (dpi == 96) {
-      dashes96 = runs;
-      EXPECT_EQ(std::vector<int>(runs.begin(), runs.begin() + 4), (std::vector<int>{6, 3, 6, 9}));
-    } else {
-      std::vector<int> doubled;
-      for (int r : dashes96) doubled.push_back(2 * r);
-      EXPECT_EQ(runs, doubled);
-    }
+    // A dash of 9 pixels, a gap of 6, a dot of 3, a gap of 6, over and over,
+    // wherever the column starts in it; at 192 DPI each twice as long.
+    std::vector<int> cycle{9, 6, 3, 6};
+    for (int& length : cycle) length *= scale;
+    EXPECT_TRUE(FollowsTheCycle(runs, cycle)) << dpi << ": " << ::testing::PrintToString(runs);
   }
 }
 
