@@ -11,7 +11,11 @@ import struct
 import sys
 import zlib
 
-SIZES = (16, 20, 24, 32, 40, 48, 64, 256)  # 256 stored as PNG, the rest as DIB
+SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
+# From 32 pixels up stored as PNG (Vista and later read PNG entries of any
+# size), a fifth of the DIB's bytes; the small ones stay DIB, where PNG would
+# save little.
+PNG_FROM = 32
 
 INK = (0x1E, 0x3A, 0x8A)
 TILE = (0xFF, 0xFF, 0xFF)
@@ -141,7 +145,7 @@ def png(n, rows):
 
 
 def main(path):
-    images = [(n, png(n, render(n)) if n >= 256 else dib(n, render(n))) for n in SIZES]
+    images = [(n, png(n, render(n)) if n >= PNG_FROM else dib(n, render(n))) for n in SIZES]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for n, data in images:

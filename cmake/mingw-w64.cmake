@@ -1,5 +1,10 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (posix threads variant:
 # std::thread and GoogleTest's locks work with it, and -static folds winpthread in).
+# The win32 variant would leave winpthread out of the exes (24 KB each, pulled
+# in by libstdc++'s exception allocator and static-local guards and by libgcc's
+# TLS emulation), but GCC 12's has no std::mutex or std::thread: GoogleTest
+# 1.12 does not build with it on Windows, nor does the NumberText check. GCC
+# 13's has both.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
