@@ -25,7 +25,7 @@
 #include "exchange/os_file.h"
 #include "exchange/output_records.h"
 #include "wave/emission.h"
-#include "wave/run_execute.h"
+#include "run/run_execute.h"
 
 extern char** environ;
 

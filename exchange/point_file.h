@@ -11,13 +11,9 @@ namespace quevra {
 
 inline constexpr std::string_view kPointFileName = "jwc_temp.txt";
 
-struct Point {
+// A point as its line gives it: fields 3 and 4, through TextValue.
+struct FilePoint {
   double x = 0.0, y = 0.0;
-};
-
-struct HostPoints {
-  Point base;       // from the last "hp1" line
-  Point direction;  // from the last "hp2" line
 };
 
 struct PointFile {
@@ -25,7 +21,8 @@ struct PointFile {
   std::uint64_t lineCount = 0;  // every line, recognised or not
   bool hasBase = false;         // the last "hp1" line had fields 3 and 4
   bool hasDirection = false;    // the last "hp2" line had fields 3 and 4
-  HostPoints points;
+  FilePoint base;               // from the last "hp1" line
+  FilePoint direction;          // from the last "hp2" line
 };
 
 // The line state machine, fed the file's bytes in pieces of any size.

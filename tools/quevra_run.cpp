@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "quevra_version.h"
-#include "wave/run_execute.h"
+#include "run/run_execute.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

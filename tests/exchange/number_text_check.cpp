@@ -33,7 +33,7 @@
 #include "exchange/number_text.h"
 #include "support/number_text_oracle.h"
 #include "wave/emission.h"
-#include "wave/run_execute.h"
+#include "run/run_execute.h"
 
 namespace {
 

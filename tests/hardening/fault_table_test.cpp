@@ -49,8 +49,8 @@
 #include "support/wave_check.h"
 #include "support/collect.h"
 #include "support/temp_dir.h"
-#include "wave/messages.h"
-#include "wave/run_execute.h"
+#include "run/messages.h"
+#include "run/run_execute.h"
 
 namespace quevra {
 namespace {

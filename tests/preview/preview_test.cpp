@@ -16,8 +16,8 @@
 #include "tools/preview/cp932.h"
 #include "tools/preview/svg_writer.h"
 #include "tools/preview/temp_records.h"
-#include "wave/messages.h"
-#include "wave/run_execute.h"
+#include "run/messages.h"
+#include "run/run_execute.h"
 
 namespace quevra {
 namespace {

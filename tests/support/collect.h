@@ -9,7 +9,7 @@
 
 #include "exchange/output_records.h"
 #include "wave/emission.h"
-#include "wave/run_execute.h"
+#include "run/run_execute.h"
 
 namespace quevra::test {
 

@@ -99,12 +99,14 @@ int main(int argc, char** argv) {
     if (!file.hasBase || !file.hasDirection) {
       std::fprintf(stderr, "%s: no complete hp1 and hp2 lines; points not marked\n",
                    points.c_str());
-    } else if (!quevra::preview::Drawable(file.points)) {
+    } else if (const quevra::HostPoints host{{file.base.x, file.base.y},
+                                             {file.direction.x, file.direction.y}};
+               !quevra::preview::Drawable(host)) {
       std::fprintf(stderr, "%s: a coordinate is not finite or beyond ±1e300; points not marked\n",
                    points.c_str());
       skipped = true;
     } else {
-      marks = file.points;
+      marks = host;
     }
   }
 

@@ -21,7 +21,7 @@
 #include "dialog/win32/diagram.h"
 #include "dialog/win32/field_font.h"
 #include "dialog/win32/text_convert.h"
-#include "wave/run_execute.h"
+#include "run/run_execute.h"
 
 namespace quevra::win32 {
 namespace {

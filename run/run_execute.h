@@ -6,17 +6,10 @@
 #include <string_view>
 
 #include "exchange/point_file.h"
+#include "run/exit_status.h"
 #include "wave/wave_types.h"
 
 namespace quevra {
-
-// Process exit statuses, the same for the dialog and the headless front end.
-enum ExitStatus : int {
-  kExitWritten = 0,         // "temp.txt" written: the wave, or the message record
-  kExitNothingWritten = 1,  // ended without output: empty point file, Cancel
-  kExitUsage = 2,           // quevra-run only: bad arguments
-  kExitMessage = 3,         // quevra-run only: the dialog would have shown a message
-};
 
 struct RunInput {
   std::string_view heightText;  // Text1, as shown (UTF-8)
@@ -43,6 +36,9 @@ struct WavePlan {
   Wave wave;
 };
 WavePlan PlanWave(const WaveParams& params, const HostPoints& points);
+
+// The points as the point file gives them.
+HostPoints PointsOf(const PointFile& file);
 
 // Runs the whole sequence with the exchange files in `workingDirectory`. Every
 // failure leaves "temp.txt" as it was.

@@ -1,4 +1,4 @@
-#include "wave/run_execute.h"
+#include "run/run_execute.h"
 
 #include <cmath>
 
@@ -8,7 +8,7 @@
 #include "wave/arc_angles.h"
 #include "wave/element_table.h"
 #include "wave/emission.h"
-#include "wave/messages.h"
+#include "run/messages.h"
 #include "wave/pitch.h"
 #include "wave/placement.h"
 
@@ -36,10 +36,10 @@ bool WaveIsFinite(const Wave& w) {
     return false;
   const double K = PassCount(w.pitchCount);
   const double m = K >= 1.0 ? 2.0 * K : 0.0;
-  for (int r = 0; r <= 2; ++r)
-    for (int c = 1; c <= 5; c += 2)
-      if (!std::isfinite(w.element[r][c] + m * w.step.stepX) ||
-          !std::isfinite(w.element[r][c + 1] + m * w.step.stepY))
+  for (const ElementRow turn : {kTurnMinus1, kTurn0, kTurn1})
+    for (const PointColumns point : {kCentre, kLeftTangent, kRightTangent})
+      if (!std::isfinite(w.element[turn][point.x] + m * w.step.stepX) ||
+          !std::isfinite(w.element[turn][point.y] + m * w.step.stepY))
         return false;
   return true;
 }
@@ -107,6 +107,10 @@ WavePlan PlanWave(const WaveParams& params, const HostPoints& points) {
   return plan;
 }
 
+HostPoints PointsOf(const PointFile& file) {
+  return {{file.base.x, file.base.y}, {file.direction.x, file.direction.y}};
+}
+
 RunOutcome RunExecute(const RunInput& input, const std::filesystem::path& dir) {
   WaveParams params;
   params.height = TextValue(input.heightText);
@@ -122,7 +126,7 @@ RunOutcome RunExecute(const RunInput& input, const std::filesystem::path& dir) {
   if (pointFile.lineCount == 0) return RunOutcome::End(kExitNothingWritten);
   if (!pointFile.hasBase || !pointFile.hasDirection)
     return RunOutcome::Show(messages::kPointsMissing);
-  const HostPoints& points = pointFile.points;
+  const HostPoints points = PointsOf(pointFile);
 
   const double dx = points.direction.x - points.base.x;
   const double dy = points.direction.y - points.base.y;
