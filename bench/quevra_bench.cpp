@@ -23,9 +23,10 @@
 #include <vector>
 
 #include "exchange/os_file.h"
+#include "exchange/output_file.h"
 #include "exchange/output_records.h"
-#include "wave/emission.h"
 #include "run/run_execute.h"
+#include "wave/emission.h"
 
 extern char** environ;
 

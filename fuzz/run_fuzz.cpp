@@ -22,14 +22,14 @@
 #include <string_view>
 #include <vector>
 
-#include "exchange/output_records.h"
+#include "exchange/output_file.h"
 #include "exchange/point_file.h"
 #include "exchange/text_value.h"
 #include "fuzz/fuzz_folder.h"
-#include "tests/support/wave_check.h"
-#include "wave/emission.h"
 #include "run/messages.h"
 #include "run/run_execute.h"
+#include "tests/support/wave_check.h"
+#include "wave/emission.h"
 
 namespace {
 

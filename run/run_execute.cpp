@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "exchange/output_records.h"
+#include "exchange/output_file.h"
 #include "exchange/point_file.h"
 #include "exchange/text_value.h"
+#include "run/messages.h"
 #include "wave/arc_angles.h"
 #include "wave/element_table.h"
 #include "wave/emission.h"
-#include "run/messages.h"
 #include "wave/pitch.h"
 #include "wave/placement.h"
 

@@ -1,4 +1,5 @@
 #include "exchange/output_records.h"
+#include "exchange/output_file.h"
 
 #include <gtest/gtest.h>
 

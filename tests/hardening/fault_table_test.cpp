@@ -45,12 +45,12 @@
 #endif
 
 #include "exchange/os_file.h"
-
-#include "support/wave_check.h"
-#include "support/collect.h"
-#include "support/temp_dir.h"
+#include "exchange/output_file.h"
 #include "run/messages.h"
 #include "run/run_execute.h"
+#include "support/collect.h"
+#include "support/temp_dir.h"
+#include "support/wave_check.h"
 
 namespace quevra {
 namespace {

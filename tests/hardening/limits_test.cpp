@@ -10,14 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "exchange/output_file.h"
 #include "exchange/point_file.h"
 #include "exchange/text_value.h"
-#include "support/wave_check.h"
-#include "support/collect.h"
-#include "support/temp_dir.h"
-#include "wave/emission.h"
 #include "run/messages.h"
 #include "run/run_execute.h"
+#include "support/collect.h"
+#include "support/temp_dir.h"
+#include "support/wave_check.h"
+#include "wave/emission.h"
 
 namespace quevra {
 namespace {

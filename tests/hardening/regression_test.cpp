@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "exchange/output_file.h"
 #include "exchange/point_file.h"
 #include "exchange/text_value.h"
-#include "support/wave_check.h"
-#include "support/temp_dir.h"
 #include "run/run_execute.h"
+#include "support/temp_dir.h"
+#include "support/wave_check.h"
 
 namespace quevra {
 namespace {
