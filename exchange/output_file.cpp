@@ -4,27 +4,28 @@
 
 namespace quevra {
 
-bool OutputFile::OpenOutputFile(const std::filesystem::path& directory) {
+os::FileError OutputFile::OpenOutputFile(const os::NativePath& directory) {
   if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
   used_ = 0;
   texts_ = RecordTexts();
-  good_ = file_.Open(directory / kOutputFileName);
-  return good_;
+  error_ = file_.Open(directory, kOutputFileName);
+  open_ = true;
+  return error_;
 }
 
 void OutputFile::Flush() {
-  if (good_ && used_ > 0) good_ = file_.Write(buffer_.get(), used_);
+  if (Writing() && used_ > 0) error_ = file_.Write(buffer_.get(), used_);
   used_ = 0;
 }
 
 void OutputFile::AppendRecords(std::span<const Record> records) {
-  if (!good_) return;
+  if (!Writing()) return;
   for (const Record& record : records) {
     const std::size_t need = MaxRecordSize(record) + 2;
     if (kBufferSize - used_ < need) Flush();
     if (need > kBufferSize) {  // a message longer than the buffer: write it alone
       const std::string text = RecordText(record) + "\r\n";
-      good_ = good_ && file_.Write(text.data(), text.size());
+      if (Writing()) error_ = file_.Write(text.data(), text.size());
       continue;
     }
     char* end = texts_.Write(record, buffer_.get() + used_);
@@ -34,13 +35,15 @@ void OutputFile::AppendRecords(std::span<const Record> records) {
   }
 }
 
-bool OutputFile::CloseOutputFile() {
+os::FileError OutputFile::CloseOutputFile() {
+  if (!open_) return file_.Commit();  // never opened: the file's own answer
   Flush();
-  if (good_) good_ = file_.Commit();
+  if (!error_.failed()) error_ = file_.Commit();
   else file_.Discard();
-  const bool ok = good_;
-  good_ = false;
-  return ok;
+  const os::FileError result = error_;
+  open_ = false;
+  error_ = {};
+  return result;
 }
 
 }  // namespace quevra

@@ -84,11 +84,16 @@ PointFile ParsePointFile(std::string_view bytes) {
   return parser.Finish();
 }
 
-PointFile ReadPointFile(const std::filesystem::path& directory) {
+PointFile ReadPointFile(const os::NativePath& directory) {
   PointFileParser parser;
-  if (!os::ReadFileChunks(directory / kPointFileName,
-                          [&](std::string_view chunk) { parser.Feed(chunk); }))
-    return PointFile{};
+  const os::FileError error =
+      os::ReadFileChunks(os::Join(directory, os::AsciiPath(kPointFileName)),
+                         [&](std::string_view chunk) { parser.Feed(chunk); });
+  if (error.failed()) {
+    PointFile unreadable;
+    unreadable.error = error;
+    return unreadable;
+  }
   return parser.Finish();
 }
 

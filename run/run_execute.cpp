@@ -47,11 +47,13 @@ bool WaveIsFinite(const Wave& w) {
 // Writes "temp.txt" through `emit` and answers as the run must: the process
 // ends when the file is complete, the dialog says so when it is not.
 template <typename Emit>
-RunOutcome WriteOutputFile(const std::filesystem::path& dir, Emit emit) {
+RunOutcome WriteOutputFile(const os::NativePath& dir, Emit emit) {
   OutputFile out;
-  out.OpenOutputFile(dir);
+  if (const os::FileError error = out.OpenOutputFile(dir); error.failed())
+    return RunOutcome::Show(messages::kOutputUnwritable, error);
   emit(out);
-  if (!out.CloseOutputFile()) return RunOutcome::Show(messages::kOutputUnwritable);
+  if (const os::FileError error = out.CloseOutputFile(); error.failed())
+    return RunOutcome::Show(messages::kOutputUnwritable, error);
   return RunOutcome::End(kExitWritten);
 }
 
@@ -111,7 +113,7 @@ HostPoints PointsOf(const PointFile& file) {
   return {{file.base.x, file.base.y}, {file.direction.x, file.direction.y}};
 }
 
-RunOutcome RunExecute(const RunInput& input, const std::filesystem::path& dir) {
+RunOutcome RunExecute(const RunInput& input, const os::NativePath& dir) {
   WaveParams params;
   params.height = TextValue(input.heightText);
   if (params.height < 0.0) return RunOutcome::Show(messages::kHeightNegative);
@@ -122,7 +124,7 @@ RunOutcome RunExecute(const RunInput& input, const std::filesystem::path& dir) {
   params.uniform = input.check1 == 1;
 
   const PointFile pointFile = ReadPointFile(dir);
-  if (!pointFile.readable) return RunOutcome::Show(messages::kPointFileUnreadable);
+  if (!pointFile.readable) return RunOutcome::Show(messages::kPointFileUnreadable, pointFile.error);
   if (pointFile.lineCount == 0) return RunOutcome::End(kExitNothingWritten);
   if (!pointFile.hasBase || !pointFile.hasDirection)
     return RunOutcome::Show(messages::kPointsMissing);

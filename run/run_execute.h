@@ -2,9 +2,9 @@
 // The Execute run: from the three field texts, Check1 and the point file to
 // "temp.txt". Shows nothing itself: it tells the caller what to do next.
 
-#include <filesystem>
 #include <string_view>
 
+#include "exchange/os_types.h"
 #include "exchange/point_file.h"
 #include "run/exit_status.h"
 #include "wave/wave_types.h"
@@ -22,10 +22,15 @@ struct RunOutcome {
   enum class Action { ShowMessage, EndProcess };
   Action action = Action::EndProcess;
   std::string_view message;  // ShowMessage: the exact text, UTF-8
+  // ShowMessage for a file that cannot be read or written: the system's
+  // reason, which the front end puts into words below the message.
+  os::FileError error;
   int exitStatus = kExitWritten;  // EndProcess
 
-  static RunOutcome Show(std::string_view text) { return {Action::ShowMessage, text, 0}; }
-  static RunOutcome End(int status) { return {Action::EndProcess, {}, status}; }
+  static RunOutcome Show(std::string_view text, os::FileError error = {}) {
+    return {Action::ShowMessage, text, error, 0};
+  }
+  static RunOutcome End(int status) { return {Action::EndProcess, {}, {}, status}; }
 };
 
 // The computing part of a run, after the points are known to differ: the
@@ -42,6 +47,6 @@ HostPoints PointsOf(const PointFile& file);
 
 // Runs the whole sequence with the exchange files in `workingDirectory`. Every
 // failure leaves "temp.txt" as it was.
-RunOutcome RunExecute(const RunInput& input, const std::filesystem::path& workingDirectory);
+RunOutcome RunExecute(const RunInput& input, const os::NativePath& workingDirectory);
 
 }  // namespace quevra

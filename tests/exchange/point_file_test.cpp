@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace quevra {
@@ -88,7 +89,7 @@ TEST(PointFileChunks, CrLfSplitAcrossChunksCountsOnce) {
 }
 
 TEST(PointFileRead, MissingFileIsUnreadable) {
-  const PointFile f = ReadPointFile(::testing::TempDir() + "/no-such-folder-quevra");
+  const PointFile f = ReadPointFile(std::filesystem::path(::testing::TempDir()) / "no-such-folder-quevra");
   EXPECT_FALSE(f.readable);
 }
 

@@ -20,7 +20,7 @@
 #include "dialog/parameter_form.h"
 #include "dialog/win32/diagram.h"
 #include "dialog/win32/field_font.h"
-#include "dialog/win32/text_convert.h"
+#include "win32/text_convert.h"
 #include "run/run_execute.h"
 
 namespace quevra::win32 {
