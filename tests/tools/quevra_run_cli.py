@@ -32,9 +32,9 @@ UNREADABLE = "jwc_temp.txt を読み込めません。"
 UNWRITABLE = "temp.txt に書き込めません。"
 
 
-def run(*args, command=None, cwd=None, **options):
+def run(*args, command=None, cwd=None, env=ENV, **options):
     done = subprocess.run((command or COMMAND) + list(args), cwd=cwd or WORK,
-                          capture_output=True, timeout=WATCHDOG, env=ENV, **options)
+                          capture_output=True, timeout=WATCHDOG, env=env, **options)
     return done.returncode, done.stdout, done.stderr.decode("utf-8")
 
 
@@ -124,6 +124,15 @@ class QuevraRunCli(unittest.TestCase):
                 reasons[name] = assert_file_message(self, err, message, code)
         # The reason is the fault's: a missing file does not read like a folder.
         self.assertNotEqual(reasons["no point file"], reasons["point file a folder"])
+
+    @unittest.skipUnless(EMULATED, "FormatMessage's language follows the user's; strerror's is C's")
+    def test_the_reason_is_in_the_users_language(self):
+        (WORK / "jwc_temp.txt").unlink()
+        english = run()[2].split("\n")[1]
+        status, _, err = run(env=dict(ENV, LC_ALL="ja_JP.UTF-8"))
+        japanese = assert_file_message(self, err, UNREADABLE, errno.ENOENT)
+        self.assertNotEqual(japanese, english)
+        self.assertTrue(any(ord(c) > 0x3000 for c in japanese), f"not Japanese: {japanese!r}")
 
     def test_bad_arguments_print_usage(self):
         for args in (["--bogus"], ["--height"], ["extra"]):
