@@ -24,7 +24,17 @@ std::wstring SystemMessage(std::uint32_t code) {
   if (message.empty()) message = Formatted(code, 0);
   while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
     message.pop_back();
-  if (message.empty()) message = L"\u30a8\u30e9\u30fc " + std::to_wstring(code);
+  if (message.empty()) {
+    // Digits by hand: std::to_wstring would bring the C runtime's printf.
+    wchar_t digits[10];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<wchar_t>(L'0' + code % 10);
+      code /= 10;
+    } while (code != 0);
+    message = L"\u30a8\u30e9\u30fc ";
+    while (n > 0) message += digits[--n];
+  }
   return message;
 }
 
