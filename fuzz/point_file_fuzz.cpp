@@ -68,8 +68,8 @@ PointFile Model(std::string_view bytes) {
         fields.push_back(line.substr(from, i - from));
         from = i + 1;
       }
-    const quevra::Point p{fields.size() > 3 ? quevra::TextValue(fields[3]) : 0.0,
-                          fields.size() > 4 ? quevra::TextValue(fields[4]) : 0.0};
+    const quevra::FilePoint p{fields.size() > 3 ? quevra::TextValue(fields[3]) : 0.0,
+                              fields.size() > 4 ? quevra::TextValue(fields[4]) : 0.0};
     if (key == "hp1") {
       r.hasBase = fields.size() >= 5;
       r.base = p;
