@@ -52,9 +52,9 @@ private:
 // three bytes, and a recognised line is cut into fields at every single blank.
 // Byte-level reading is exact for code page 932: none of "hp1", "hp2", the blank
 // or CR can be the second byte of a double-byte character.
-PointFile ReadPointFile(const os::NativePath& directory);
+[[nodiscard]] PointFile ReadPointFile(const os::NativePath& directory);
 
 // The same on text already in memory (the file's bytes).
-PointFile ParsePointFile(std::string_view bytes);
+[[nodiscard]] PointFile ParsePointFile(std::string_view bytes);
 
 }  // namespace quevra

@@ -40,13 +40,13 @@ struct WavePlan {
   std::string_view message;
   Wave wave;
 };
-WavePlan PlanWave(const WaveParams& params, const HostPoints& points);
+[[nodiscard]] WavePlan PlanWave(const WaveParams& params, const HostPoints& points);
 
 // The points as the point file gives them.
 HostPoints PointsOf(const PointFile& file);
 
 // Runs the whole sequence with the exchange files in `workingDirectory`. Every
 // failure leaves "temp.txt" as it was.
-RunOutcome RunExecute(const RunInput& input, const os::NativePath& workingDirectory);
+[[nodiscard]] RunOutcome RunExecute(const RunInput& input, const os::NativePath& workingDirectory);
 
 }  // namespace quevra

@@ -330,7 +330,7 @@ Report KillThenRunAgain(const FaultCase& c, const fs::path& dir) {
   if (pid < 0) return Failed("fork");
   if (pid == 0) {
     if (c.fault == Fault::KillMidWaveNamed) os::SetProcessBoundTemporaries(false);
-    RunExecute(c.input, dir);
+    static_cast<void>(RunExecute(c.input, dir));  // killed long before it answers
     _exit(0);
   }
   const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
