@@ -7,7 +7,7 @@
 
 #include "dialog/win32/trelk.h"
 #include "resource.h"
-#include "wave/run_execute.h"
+#include "run/exit_status.h"
 
 namespace {
 

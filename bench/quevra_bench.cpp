@@ -23,9 +23,10 @@
 #include <vector>
 
 #include "exchange/os_file.h"
+#include "exchange/output_file.h"
 #include "exchange/output_records.h"
+#include "run/run_execute.h"
 #include "wave/emission.h"
-#include "wave/run_execute.h"
 
 extern char** environ;
 
@@ -169,18 +170,19 @@ void BM_Baseline(benchmark::State& state) {
   const auto buffer = std::make_unique<char[]>(kBuffer);
   char* const last = buffer.get() + kBuffer - kRecordMax;
   const fs::path file = folder.path() / "temp.txt";
+  const quevra::os::NativePath where = folder.path().native();
 
   std::size_t size = 0;
   bool first = true;
   for (auto _ : state) {
     quevra::FieldText fields[2][5];  // [arc][position], fresh as in each run
     quevra::os::ReplacingFile replacing;
-    bool good = replacing.Open(file);
+    bool good = !replacing.Open(where, "temp.txt").failed();
     size = 0;
     char* out = buffer.get();
     auto flush = [&] {
       const auto used = static_cast<std::size_t>(out - buffer.get());
-      good = good && replacing.Write(buffer.get(), used);
+      good = good && !replacing.Write(buffer.get(), used).failed();
       size += used;
       out = buffer.get();
     };
@@ -205,7 +207,7 @@ void BM_Baseline(benchmark::State& state) {
       if (out > last) flush();
     }
     flush();
-    if (!good || !replacing.Commit()) state.SkipWithError("cannot write temp.txt");
+    if (!good || replacing.Commit().failed()) state.SkipWithError("cannot write temp.txt");
     if (digits != Digits::Shortest && first) {
       state.PauseTiming();
       const bool same = ReadFile(file) == runBytes;

@@ -4,8 +4,8 @@
 
 #include "dialog/parameter_form.h"
 #include "exchange/text_value.h"
-#include "wave/messages.h"
-#include "wave/run_execute.h"
+#include "run/exit_status.h"
+#include "run/messages.h"
 
 namespace quevra {
 namespace {

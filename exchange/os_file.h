@@ -1,20 +1,23 @@
 #pragma once
-// The only place where the exchange files meet the operating system. Portable
-// signatures; os_file.cpp holds the POSIX and the Win32 implementation.
+// Where the exchange files meet the operating system. Portable signatures;
+// os_file.cpp holds the policy (what is read, when the output replaces the old
+// file, what a failure leaves), os_file_posix.cpp and os_file_win32.cpp the
+// primitives it is built on (os_primitives.h), one of them chosen by CMake.
 
 #include <cstddef>
-#include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
+#include "exchange/os_types.h"
+
 namespace quevra::os {
 
-// Calls `chunk` with consecutive pieces of the file until its end. False when
+// Calls `chunk` with consecutive pieces of the file until its end. Fails when
 // the file cannot be opened or a read fails (a folder, no permission, ...), and
 // at once, without reading, when it is no regular file: a FIFO, a socket or a
 // device (/dev/zero) would block the opening or never end.
-bool ReadFileChunks(const std::filesystem::path& file,
-                    const std::function<void(std::string_view)>& chunk);
+FileError ReadFileChunks(const NativePath& file, const std::function<void(std::string_view)>& chunk);
 
 // On by default: the temporary file of a ReplacingFile goes with the process if
 // it dies before the commit (Linux: an unnamed O_TMPFILE file, named only when
@@ -23,12 +26,19 @@ bool ReadFileChunks(const std::filesystem::path& file,
 // path, whose leftovers the next run removes.
 void SetProcessBoundTemporaries(bool enabled);
 
-// A file that replaces `target` only when it is committed complete: written
-// into a fresh temporary file beside the target and renamed over it, so the
-// reader of `target` sees either the old file or the whole new one, never a
-// half-written one. Dropping it uncommitted removes the temporary file.
+// A temporary file as the platform opened it.
+struct TemporaryFile {
+  std::intptr_t handle = -1;  // a descriptor on POSIX, a HANDLE on Windows; -1: none
+  NativePath name;            // empty while the file has no name
+  bool bound = false;         // the system removes it if the process dies
+};
+
+// A file that replaces `name` in `folder` only when it is committed complete:
+// written into a fresh temporary file beside the target and renamed over it,
+// so the reader of the target sees either the old file or the whole new one,
+// never a half-written one. Dropping it uncommitted removes the temporary file.
 //
-// Named temporary files are "<target>.<pid>-<n>.tmp". Open removes those of
+// Named temporary files are "<name>.<pid>-<n>.tmp". Open removes those of
 // processes that no longer run (a run killed mid-wave, where the file could
 // not go with it), and refuses a target that the user may not write (the
 // read-only attribute; no write permission): such a file is kept as it is.
@@ -39,22 +49,15 @@ public:
   ReplacingFile& operator=(const ReplacingFile&) = delete;
   ~ReplacingFile() { Discard(); }
 
-  bool Open(const std::filesystem::path& target);
-  bool Write(const char* data, std::size_t size);
-  bool Commit();
+  FileError Open(const NativePath& folder, std::string_view name);
+  FileError Write(const char* data, std::size_t size);
+  // Any failure discards: the target is then as it was before Open.
+  FileError Commit();
   void Discard();
 
 private:
-  std::filesystem::path target_;
-  std::filesystem::path temporary_;  // empty while the file has no name
-#ifdef _WIN32
-  void* handle_ = nullptr;
-  bool deletePending_ = false;
-#else
-  int fd_ = -1;
-#endif
-  bool IsOpen() const;
-  void CloseHandle();
+  NativePath target_;
+  TemporaryFile temporary_;
 };
 
 }  // namespace quevra::os

@@ -1,23 +1,19 @@
 #pragma once
-// The output file "temp.txt" in the host's record syntax: the three record
-// kinds, their texts, and the writer that replaces the file only when complete.
+// The records of "temp.txt" in the host's record syntax: the three record
+// kinds, their texts, and the sink a run writes them into. No file here: the
+// writer is output_file.
 
 #include <cstddef>
 #include <cstring>
-#include <filesystem>
 #include <limits>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "exchange/number_text.h"
-#include "exchange/os_file.h"
 
 namespace quevra {
-
-inline constexpr std::string_view kOutputFileName = "temp.txt";
 
 struct ArcRecord {
   double centreX, centreY, radius, startAngle, endAngle;
@@ -39,6 +35,8 @@ char* AngleText(double degrees, char* out);
 inline constexpr std::size_t kRecordTextMax = 5 * kNumberTextMax + 8;
 char* RecordText(const Record& record, char* out);  // for arcs and lines; see below
 std::string RecordText(const Record& record);
+// The longest text `record` can have: kRecordTextMax, or a message's length.
+std::size_t MaxRecordSize(const Record& record);
 
 // One field position of a record kind in a stream of records, remembering the
 // texts of its last two values: a wave repeats most numbers of a record kind
@@ -99,29 +97,6 @@ public:
   virtual ~RecordSink() = default;
   // Writes each record followed by CR LF; an empty list writes nothing.
   virtual void AppendRecords(std::span<const Record> records) = 0;
-};
-
-// The output file. Records go through a fixed buffer into a temporary file;
-// CloseOutputFile renames it over "temp.txt". Any failure on the way (cannot
-// create, disk full, target is a folder) makes CloseOutputFile return false and
-// leaves the folder as it was before OpenOutputFile.
-class OutputFile final : public RecordSink {
-public:
-  bool OpenOutputFile(const std::filesystem::path& directory);
-  void AppendRecords(std::span<const Record> records) override;
-  bool CloseOutputFile();
-  // True while nothing has failed; appending after a failure does nothing.
-  bool Good() const { return good_; }
-
-private:
-  static constexpr std::size_t kBufferSize = 1 << 16;
-  os::ReplacingFile file_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t used_ = 0;
-  bool good_ = false;
-  RecordTexts texts_;
-
-  void Flush();
 };
 
 }  // namespace quevra

@@ -61,13 +61,13 @@ void PointFileParser::EndLine() {
   ++result_.lineCount;
   if (key_ == Key::Base || key_ == Key::Direction) {
     const bool complete = field_ >= 4;  // five fields: 0 to 4
-    const Point point{x_.Value(), y_.Value()};
+    const FilePoint point{x_.Value(), y_.Value()};
     if (key_ == Key::Base) {
       result_.hasBase = complete;
-      result_.points.base = point;
+      result_.base = point;
     } else {
       result_.hasDirection = complete;
-      result_.points.direction = point;
+      result_.direction = point;
     }
   }
   key_ = Key::Undecided;
@@ -84,11 +84,16 @@ PointFile ParsePointFile(std::string_view bytes) {
   return parser.Finish();
 }
 
-PointFile ReadPointFile(const std::filesystem::path& directory) {
+PointFile ReadPointFile(const os::NativePath& directory) {
   PointFileParser parser;
-  if (!os::ReadFileChunks(directory / kPointFileName,
-                          [&](std::string_view chunk) { parser.Feed(chunk); }))
-    return PointFile{};
+  const os::FileError error =
+      os::ReadFileChunks(os::Join(directory, os::AsciiPath(kPointFileName)),
+                         [&](std::string_view chunk) { parser.Feed(chunk); });
+  if (error.failed()) {
+    PointFile unreadable;
+    unreadable.error = error;
+    return unreadable;
+  }
   return parser.Finish();
 }
 

@@ -2,30 +2,28 @@
 // The point file "jwc_temp.txt" that the host leaves in the working folder.
 
 #include <cstdint>
-#include <filesystem>
 #include <string_view>
 
+#include "exchange/os_types.h"
 #include "exchange/text_value.h"
 
 namespace quevra {
 
 inline constexpr std::string_view kPointFileName = "jwc_temp.txt";
 
-struct Point {
+// A point as its line gives it: fields 3 and 4, through TextValue.
+struct FilePoint {
   double x = 0.0, y = 0.0;
-};
-
-struct HostPoints {
-  Point base;       // from the last "hp1" line
-  Point direction;  // from the last "hp2" line
 };
 
 struct PointFile {
   bool readable = false;        // false: missing, a folder, no permission, read error
+  os::FileError error;          // why it is not readable
   std::uint64_t lineCount = 0;  // every line, recognised or not
   bool hasBase = false;         // the last "hp1" line had fields 3 and 4
   bool hasDirection = false;    // the last "hp2" line had fields 3 and 4
-  HostPoints points;
+  FilePoint base;               // from the last "hp1" line
+  FilePoint direction;          // from the last "hp2" line
 };
 
 // The line state machine, fed the file's bytes in pieces of any size.
@@ -54,9 +52,9 @@ private:
 // three bytes, and a recognised line is cut into fields at every single blank.
 // Byte-level reading is exact for code page 932: none of "hp1", "hp2", the blank
 // or CR can be the second byte of a double-byte character.
-PointFile ReadPointFile(const std::filesystem::path& directory);
+[[nodiscard]] PointFile ReadPointFile(const os::NativePath& directory);
 
 // The same on text already in memory (the file's bytes).
-PointFile ParsePointFile(std::string_view bytes);
+[[nodiscard]] PointFile ParsePointFile(std::string_view bytes);
 
 }  // namespace quevra

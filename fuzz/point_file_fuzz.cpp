@@ -36,10 +36,10 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 bool Same(const PointFile& a, const PointFile& b) {
   return a.readable == b.readable && a.lineCount == b.lineCount && a.hasBase == b.hasBase &&
-         a.hasDirection == b.hasDirection && SameBits(a.points.base.x, b.points.base.x) &&
-         SameBits(a.points.base.y, b.points.base.y) &&
-         SameBits(a.points.direction.x, b.points.direction.x) &&
-         SameBits(a.points.direction.y, b.points.direction.y);
+         a.hasDirection == b.hasDirection && SameBits(a.base.x, b.base.x) &&
+         SameBits(a.base.y, b.base.y) &&
+         SameBits(a.direction.x, b.direction.x) &&
+         SameBits(a.direction.y, b.direction.y);
 }
 
 // The format read the obvious way: lines end at CR LF or a lone CR, the first
@@ -68,14 +68,14 @@ PointFile Model(std::string_view bytes) {
         fields.push_back(line.substr(from, i - from));
         from = i + 1;
       }
-    const quevra::Point p{fields.size() > 3 ? quevra::TextValue(fields[3]) : 0.0,
-                          fields.size() > 4 ? quevra::TextValue(fields[4]) : 0.0};
+    const quevra::FilePoint p{fields.size() > 3 ? quevra::TextValue(fields[3]) : 0.0,
+                              fields.size() > 4 ? quevra::TextValue(fields[4]) : 0.0};
     if (key == "hp1") {
       r.hasBase = fields.size() >= 5;
-      r.points.base = p;
+      r.base = p;
     } else {
       r.hasDirection = fields.size() >= 5;
-      r.points.direction = p;
+      r.direction = p;
     }
   }
   return r;
@@ -100,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const PointFile whole = quevra::ParsePointFile(bytes);
   if (!whole.readable) Fail("bytes in memory are always readable");
-  for (double v : {whole.points.base.x, whole.points.base.y, whole.points.direction.x,
-                   whole.points.direction.y})
+  for (double v : {whole.base.x, whole.base.y, whole.direction.x,
+                   whole.direction.y})
     if (std::isnan(v)) Fail("NaN coordinate");
 
   if (!Same(whole, Model(bytes))) Fail("differs from the line model");

@@ -22,14 +22,14 @@
 #include <string_view>
 #include <vector>
 
-#include "exchange/output_records.h"
+#include "exchange/output_file.h"
 #include "exchange/point_file.h"
 #include "exchange/text_value.h"
 #include "fuzz/fuzz_folder.h"
+#include "run/messages.h"
+#include "run/run_execute.h"
 #include "tests/support/wave_check.h"
 #include "wave/emission.h"
-#include "wave/messages.h"
-#include "wave/run_execute.h"
 
 namespace {
 
@@ -99,13 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const WaveParams params{TextValue(height), TextValue(radius), TextValue(width), check1 == 1};
   const PointFile points = ParsePointFile(pointFile);
   WavePlan plan;
-  const bool identical = points.points.direction.x - points.points.base.x == 0.0 &&
-                         points.points.direction.y - points.points.base.y == 0.0;
+  const HostPoints host = PointsOf(points);
+  const bool identical = host.direction.x - host.base.x == 0.0 &&
+                         host.direction.y - host.base.y == 0.0;
   const bool wavePossible = params.height >= 0 && params.radius >= 0 && params.width >= 0 &&
                             points.lineCount > 0 && points.hasBase && points.hasDirection &&
                             !identical;
   if (wavePossible) {
-    plan = PlanWave(params, points.points);
+    plan = PlanWave(params, host);
     if (plan.message.empty() &&
         RecordCount(plan.wave.pitchCount, plan.wave.radius, plan.wave.width) > kMaxFuzzRecords)
       return -1;
@@ -154,6 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (!wavePossible || !plan.message.empty()) Fail("a wave where the plan has none");
-  CheckWave(text, plan.wave, params.radius, points.points);
+  CheckWave(text, plan.wave, params.radius, host);
   return 0;
 }

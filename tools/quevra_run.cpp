@@ -1,5 +1,7 @@
 // quevra-run: the Execute run without the dialog, in the current folder, for
-// tests, benchmarks and batch use. Same run sequence, same exit statuses.
+// tests, benchmarks and batch use. Same run sequence, same exit statuses; a
+// message goes to standard error, for a file with the system's reason on a
+// second line.
 
 #include <cstdio>
 #include <cstring>
@@ -7,19 +9,35 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/os_types.h"
 #include "quevra_version.h"
-#include "wave/run_execute.h"
+#include "run/run_execute.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 
-#include "dialog/win32/text_convert.h"
+#include "win32/system_message.h"
+#include "win32/text_convert.h"
 #else
 #include <csignal>
 #endif
 
 namespace {
+
+// The system's words for a file operation's failure, in UTF-8.
+std::string Reason(quevra::os::FileError error) {
+#ifdef _WIN32
+  return quevra::win32::Narrow(quevra::win32::SystemMessage(error.code));
+#else
+  return std::strerror(static_cast<int>(error.code));
+#endif
+}
+
+void WriteLine(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+}
 
 constexpr const char* kUsage =
     "usage: quevra-run [--height TEXT] [--radius TEXT] [--width TEXT] [--uniform]\n";
@@ -49,10 +67,10 @@ int Run(const std::vector<std::string>& args) {
   }
 
   const quevra::RunOutcome outcome =
-      quevra::RunExecute({height, radius, width, check1}, ".");
+      quevra::RunExecute({height, radius, width, check1}, quevra::os::AsciiPath("."));
   if (outcome.action == quevra::RunOutcome::Action::ShowMessage) {
-    std::fwrite(outcome.message.data(), 1, outcome.message.size(), stderr);
-    std::fputc('\n', stderr);
+    WriteLine(outcome.message);
+    if (outcome.error.failed()) WriteLine(Reason(outcome.error));
     return quevra::kExitMessage;
   }
   return outcome.exitStatus;

@@ -7,8 +7,8 @@ namespace quevra {
 // turn -1 of the element table. False on a zero divisor: a radius of 0, or
 // overlapping turns whose pitch equals the radius (turn -1 centred on the
 // start line).
-bool ComputeArcAngles(const ElementTable& e, double radius, double width,
-                      double pitchCount, double pi, ArcAngleTable& a,
-                      TangentAngles& tangents);
+[[nodiscard]] bool ComputeArcAngles(const ElementTable& e, double radius, double width,
+                                    double pitchCount, double pi, ArcAngleTable& a,
+                                    TangentAngles& tangents);
 
 }  // namespace quevra

@@ -7,7 +7,7 @@ namespace quevra {
 // direction point, +y to its left): centres of turns -1, 0, 1 and the points
 // where the inner common tangents touch them. False when two neighbouring
 // turns touch or overlap (half the centre distance <= R): message 6.
-bool BuildElementTable(double height, double radius, double width, double pi,
-                       ElementTable& e);
+[[nodiscard]] bool BuildElementTable(double height, double radius, double width, double pi,
+                                     ElementTable& e);
 
 }  // namespace quevra

@@ -1,5 +1,4 @@
 #pragma once
-#include "exchange/point_file.h"
 #include "wave/wave_types.h"
 
 namespace quevra {
@@ -12,6 +11,6 @@ struct Pitch {
 
 // PitchCount and final width from the base length. In uniform mode the pitch
 // is made to fill the distance exactly: 2R + N W = L.
-Pitch ComputePitch(const HostPoints& points, const WaveParams& params);
+[[nodiscard]] Pitch ComputePitch(const HostPoints& points, const WaveParams& params);
 
 }  // namespace quevra

@@ -1,5 +1,4 @@
 #pragma once
-#include "exchange/point_file.h"
 #include "wave/wave_types.h"
 
 namespace quevra {

@@ -7,6 +7,18 @@
 
 namespace quevra {
 
+// A point of the drawing, in millimetres.
+struct Point {
+  double x = 0.0, y = 0.0;
+};
+
+// The two points the host hands over: the wave runs along the base line from
+// the base point towards the direction point.
+struct HostPoints {
+  Point base;
+  Point direction;
+};
+
 struct WaveParams {
   double height = 0.0;  // H, Text1
   double radius = 0.0;  // R, Text2

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "dialog/parameter_form.h"
-#include "dialog/win32/text_convert.h"
+#include "win32/text_convert.h"
 
 namespace quevra::win32 {
 namespace {

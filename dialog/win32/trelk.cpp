@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <exception>
-#include <filesystem>
 #include <optional>
 #include <span>
 
@@ -15,8 +14,9 @@
 #include "dialog/win32/diagram_object.h"
 #include "dialog/win32/dpi.h"
 #include "dialog/win32/field_font.h"
-#include "dialog/win32/text_convert.h"
-#include "wave/run_execute.h"
+#include "run/run_execute.h"
+#include "win32/system_message.h"
+#include "win32/text_convert.h"
 
 namespace quevra::win32 {
 namespace {
@@ -289,19 +289,25 @@ void Trelk::Execute() {
   const std::string width = GetText(Field::Text3);
   const RunInput input{height, radius, width, GetCheck(Option::Check1)};
   std::string message;
+  std::wstring text;
   try {
-    const RunOutcome outcome = RunExecute(input, std::filesystem::path(L"."));
+    const RunOutcome outcome = RunExecute(input, L".");
     if (outcome.action == RunOutcome::Action::EndProcess) {
       EndProcess(outcome.exitStatus);
       return;
     }
     message = outcome.message;
+    text = Widen(message);
+    // A file that cannot be read or written: the system's reason below, in
+    // the user's language.
+    if (outcome.error.failed()) text += L"\n" + SystemMessage(outcome.error.code);
   } catch (const std::exception& e) {
     // Nothing may unwind through the window procedure: say what happened and
     // stay open, as for the run's own messages.
     message = e.what();
+    text = Widen(message);
   }
-  MessageBoxW(hwnd_, Widen(message).c_str(), kMessageTitle, MB_OK | MB_ICONEXCLAMATION);
+  MessageBoxW(hwnd_, text.c_str(), kMessageTitle, MB_OK | MB_ICONEXCLAMATION);
   // To the field the message is about, selected for the corrected value. The
   // activation that follows the box gives the focus to focus_, whether it
   // comes before MessageBoxW returns or after.

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "exchange/text_value.h"
-#include "wave/messages.h"
-#include "wave/run_execute.h"
+#include "run/exit_status.h"
+#include "run/messages.h"
 
 namespace quevra {
 namespace {

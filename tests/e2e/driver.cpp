@@ -14,6 +14,8 @@
 //   click ID               BM_CLICK on a control of the dialog
 //   box-ok                 click OK in the open message box
 //   kill                   end the dialog's process (a case that failed midway)
+//   system-message CODE    the system's text for an error code, as FormatMessageW
+//                          gives it in the user's default language
 //   hold WxH               make the desktop a virtual one of that size if it
 //                          does not exist, and stay in it until killed, so
 //                          that Wine keeps it (and its X window) between cases
@@ -369,6 +371,16 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"wait-window") {
     HWND dialog = WaitFor(true, arg(20000));
     return dialog ? PrintWindow(dialog) : Fail("no dialog");
+  }
+  if (command == L"system-message") {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(arg(0)), LANG_USER_DEFAULT, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0) return Fail("no text for the code");
+    std::printf("{\"text\":%s}\n", Json(std::wstring(text, length)).c_str());
+    LocalFree(text);
+    return 0;
   }
   if (command == L"wait-gone") {
     WaitFor(false, arg(20000));

@@ -32,8 +32,8 @@
 #include "exchange/decimal_digits.h"
 #include "exchange/number_text.h"
 #include "support/number_text_oracle.h"
+#include "run/run_execute.h"
 #include "wave/emission.h"
-#include "wave/run_execute.h"
 
 namespace {
 

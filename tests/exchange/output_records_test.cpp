@@ -1,4 +1,5 @@
 #include "exchange/output_records.h"
+#include "exchange/output_file.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +44,12 @@ std::vector<std::string> FolderEntries(const std::filesystem::path& dir) {
 TEST(OutputFileTest, EveryRecordEndsWithCrLfAndEmptyGroupsWriteNothing) {
   test::TempDir dir;
   OutputFile out;
-  ASSERT_TRUE(out.OpenOutputFile(dir.path()));
+  ASSERT_FALSE(out.OpenOutputFile(dir.path()).failed());
   out.AppendRecords({});
   const Record group[] = {ArcRecord{1, 2, 3, 4, 5}, LineRecord{1, 2, 3, 4}};
   out.AppendRecords(group);
   out.AppendRecords({});
-  ASSERT_TRUE(out.CloseOutputFile());
+  ASSERT_FALSE(out.CloseOutputFile().failed());
   EXPECT_EQ(ReadAll(dir.path() / "temp.txt"), "ci 1 2 3 4 5\r\n1 2 3 4\r\n");
   EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"temp.txt"});
 }
@@ -57,10 +58,10 @@ TEST(OutputFileTest, ReplacesAnOlderFileWhole) {
   test::TempDir dir;
   dir.Write("temp.txt", std::string(100000, 'x'));
   OutputFile out;
-  ASSERT_TRUE(out.OpenOutputFile(dir.path()));
+  ASSERT_FALSE(out.OpenOutputFile(dir.path()).failed());
   const Record r = MessageRecord{"m"};
   out.AppendRecords({&r, 1});
-  ASSERT_TRUE(out.CloseOutputFile());
+  ASSERT_FALSE(out.CloseOutputFile().failed());
   EXPECT_EQ(ReadAll(dir.path() / "temp.txt"), "he m\r\n");
 }
 
@@ -68,7 +69,7 @@ TEST(OutputFileTest, NothingChangesBeforeCloseAndALongStreamArrivesWhole) {
   test::TempDir dir;
   dir.Write("temp.txt", "old\r\n");
   OutputFile out;
-  ASSERT_TRUE(out.OpenOutputFile(dir.path()));
+  ASSERT_FALSE(out.OpenOutputFile(dir.path()).failed());
   std::string expected;
   for (int i = 0; i < 50000; ++i) {  // many buffer flushes
     const Record r = LineRecord{double(i), 0.5, -1, 2};
@@ -78,7 +79,7 @@ TEST(OutputFileTest, NothingChangesBeforeCloseAndALongStreamArrivesWhole) {
       EXPECT_EQ(ReadAll(dir.path() / "temp.txt"), "old\r\n");
     }
   }
-  ASSERT_TRUE(out.CloseOutputFile());
+  ASSERT_FALSE(out.CloseOutputFile().failed());
   EXPECT_EQ(ReadAll(dir.path() / "temp.txt"), expected);
 }
 
@@ -104,10 +105,10 @@ TEST(OutputFileTest, RepeatedValuesWriteTheSameTextsAsFreshOnes) {
   ASSERT_NE(expected.find("ci 360 "), std::string::npos);  // the pool reaches the cases above
   test::TempDir dir;
   OutputFile out;
-  ASSERT_TRUE(out.OpenOutputFile(dir.path()));
+  ASSERT_FALSE(out.OpenOutputFile(dir.path()).failed());
   for (std::size_t i = 0; i < records.size(); i += 3)  // groups of three
     out.AppendRecords(std::span(records).subspan(i, std::min<std::size_t>(3, records.size() - i)));
-  ASSERT_TRUE(out.CloseOutputFile());
+  ASSERT_FALSE(out.CloseOutputFile().failed());
   EXPECT_EQ(ReadAll(dir.path() / "temp.txt"), expected);
 }
 
@@ -115,10 +116,10 @@ TEST(OutputFileTest, TargetFolderFailsAndLeavesNoTemporaryFile) {
   test::TempDir dir;
   std::filesystem::create_directory(dir.path() / "temp.txt");
   OutputFile out;
-  ASSERT_TRUE(out.OpenOutputFile(dir.path()));
+  ASSERT_FALSE(out.OpenOutputFile(dir.path()).failed());
   const Record r = LineRecord{1, 2, 3, 4};
   out.AppendRecords({&r, 1});
-  EXPECT_FALSE(out.CloseOutputFile());
+  EXPECT_TRUE(out.CloseOutputFile().failed());
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "temp.txt"));
   EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"temp.txt"});
 }
@@ -126,8 +127,9 @@ TEST(OutputFileTest, TargetFolderFailsAndLeavesNoTemporaryFile) {
 TEST(OutputFileTest, MissingFolderFails) {
   test::TempDir dir;
   OutputFile out;
-  EXPECT_FALSE(out.OpenOutputFile(dir.path() / "absent"));
-  EXPECT_FALSE(out.CloseOutputFile());
+  const os::FileError opened = out.OpenOutputFile(dir.path() / "absent");
+  EXPECT_TRUE(opened.failed());
+  EXPECT_EQ(out.CloseOutputFile(), opened);
 }
 
 }  // namespace

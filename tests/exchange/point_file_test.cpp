@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace quevra {
@@ -17,7 +18,7 @@ struct PointFileCase {
   std::string bytes;
   std::uint64_t lineCount;
   bool hasBase, hasDirection;
-  Point base, direction;
+  FilePoint base, direction;
 };
 
 class PointFileTest : public ::testing::TestWithParam<PointFileCase> {};
@@ -30,12 +31,12 @@ TEST_P(PointFileTest, ReadsLinesAndPoints) {
   EXPECT_EQ(f.hasBase, c.hasBase);
   EXPECT_EQ(f.hasDirection, c.hasDirection);
   if (c.hasBase) {
-    EXPECT_EQ(f.points.base.x, c.base.x);
-    EXPECT_EQ(f.points.base.y, c.base.y);
+    EXPECT_EQ(f.base.x, c.base.x);
+    EXPECT_EQ(f.base.y, c.base.y);
   }
   if (c.hasDirection) {
-    EXPECT_EQ(f.points.direction.x, c.direction.x);
-    EXPECT_EQ(f.points.direction.y, c.direction.y);
+    EXPECT_EQ(f.direction.x, c.direction.x);
+    EXPECT_EQ(f.direction.y, c.direction.y);
   }
 }
 
@@ -82,13 +83,13 @@ TEST(PointFileChunks, CrLfSplitAcrossChunksCountsOnce) {
     parser.Feed(std::string_view(text).substr(cut));
     const PointFile f = parser.Finish();
     EXPECT_EQ(f.lineCount, whole.lineCount) << "cut at " << cut;
-    EXPECT_EQ(f.points.direction.x, whole.points.direction.x) << "cut at " << cut;
+    EXPECT_EQ(f.direction.x, whole.direction.x) << "cut at " << cut;
     EXPECT_TRUE(f.hasBase && f.hasDirection) << "cut at " << cut;
   }
 }
 
 TEST(PointFileRead, MissingFileIsUnreadable) {
-  const PointFile f = ReadPointFile(::testing::TempDir() + "/no-such-folder-quevra");
+  const PointFile f = ReadPointFile(std::filesystem::path(::testing::TempDir()) / "no-such-folder-quevra");
   EXPECT_FALSE(f.readable);
 }
 

@@ -1,5 +1,6 @@
-// The file-system faults a run can meet, each through RunExecute: a message or
-// the complete wave, and never a partial "temp.txt" nor a stray temporary file.
+// The file-system faults a run can meet, each through RunExecute: a message
+// with the system's reason for it, or the complete wave, and never a partial
+// "temp.txt" nor a stray temporary file.
 // On POSIX every row runs in a forked child under a watchdog, so a run that
 // hangs fails its row instead of the suite. Faults that root would walk through
 // (permission bits) drop the child to nobody; a full disk is a real small tmpfs
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,11 +47,12 @@
 #endif
 
 #include "exchange/os_file.h"
-#include "support/wave_check.h"
+#include "exchange/output_file.h"
+#include "run/messages.h"
+#include "run/run_execute.h"
 #include "support/collect.h"
 #include "support/temp_dir.h"
-#include "wave/messages.h"
-#include "wave/run_execute.h"
+#include "support/wave_check.h"
 
 namespace quevra {
 namespace {
@@ -67,6 +70,16 @@ constexpr RunInput kRadius10 = {"100", "10", "30", 0};
 // A pid no process has: above Linux's largest pid_max (2^22), and not a
 // multiple of four, which Windows pids are.
 constexpr std::string_view kEndedRunTemporary = "temp.txt.99999999-0.tmp";
+// The system's error for the faults both platforms share: errno, or
+// GetLastError() on Windows, which refuses a folder opened as a file and a
+// rename over a folder as access denied.
+#ifdef _WIN32
+constexpr std::uint32_t kNoSuchFile = ERROR_FILE_NOT_FOUND;
+constexpr std::uint32_t kIsFolder = ERROR_ACCESS_DENIED;
+#else
+constexpr std::uint32_t kNoSuchFile = ENOENT;
+constexpr std::uint32_t kIsFolder = EISDIR;
+#endif
 // No answer within this is a hang. Generous: the slowest row (100 MB point
 // file under ASan) takes seconds; a hanging run never answers.
 constexpr auto kWatchdog = std::chrono::seconds(60);
@@ -82,6 +95,7 @@ struct Report {
   std::string skip;  // why the child could not set the fault up
   int action = -1;
   std::string message;
+  std::uint32_t error = 0;  // the system's reason the outcome gives
   int exitStatus = -1;
   std::map<std::string, std::string> entries;  // name -> "file:" content, "dir", "link", "other"
   long hwmGrowthKiB = -1;                       // peak memory growth of the run, Linux only
@@ -92,6 +106,7 @@ Report Survey(const fs::path& dir, const RunOutcome& outcome) {
   Report r;
   r.action = static_cast<int>(outcome.action);
   r.message = std::string(outcome.message);
+  r.error = outcome.error.code;
   r.exitStatus = outcome.exitStatus;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
@@ -125,14 +140,20 @@ enum class Fault {
 #endif
 };
 
+// What "temp.txt" is before the run, and after a message still.
+enum class Previous { File, Folder };
+
 struct FaultCase {
   const char* name;
   Fault fault;
   std::function<void(const fs::path&)> arrange;  // the folder's state before the run
   std::string_view message;  // expected message; empty: the wave of `referencePoints`
+  std::uint32_t reason = 0;  // the message's system error (errno; GetLastError()), 0 for none
   std::string_view referencePoints = kPoints;
   RunInput input = {"100", "20", "30", 0};
   std::vector<std::string> kept = {};  // other entries that must still be there
+  Previous previous = Previous::File;  // kPrevious, or a folder with a file in it
+  const char* device = nullptr;        // a device "temp.txt" links to, which must stay one
 };
 
 // A process that runs while the row does: the test process (on POSIX the row
@@ -173,7 +194,7 @@ std::string Take(std::string_view& in) {
 
 std::string Serialize(const Report& r) {
   std::string out;
-  for (const std::string& s : {r.skip, std::to_string(r.action), r.message,
+  for (const std::string& s : {r.skip, std::to_string(r.action), r.message, std::to_string(r.error),
                                std::to_string(r.exitStatus), std::to_string(r.hwmGrowthKiB)})
     Put(out, s);
   Put(out, std::to_string(r.entries.size()));
@@ -192,6 +213,7 @@ Report Deserialize(std::string_view in) {
   r.skip = Take(in);
   r.action = std::stoi(Take(in));
   r.message = Take(in);
+  r.error = static_cast<std::uint32_t>(std::stoul(Take(in)));
   r.exitStatus = std::stoi(Take(in));
   r.hwmGrowthKiB = std::stol(Take(in));
   for (std::size_t n = std::stoul(Take(in)); n > 0; --n) {
@@ -308,7 +330,7 @@ Report KillThenRunAgain(const FaultCase& c, const fs::path& dir) {
   if (pid < 0) return Failed("fork");
   if (pid == 0) {
     if (c.fault == Fault::KillMidWaveNamed) os::SetProcessBoundTemporaries(false);
-    RunExecute(c.input, dir);
+    static_cast<void>(RunExecute(c.input, dir));  // killed long before it answers
     _exit(0);
   }
   const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
@@ -326,7 +348,7 @@ Report KillThenRunAgain(const FaultCase& c, const fs::path& dir) {
   const std::map<std::string, std::string> afterKill = Survey(dir, RunOutcome{}).entries;
 
   WriteFile(dir / kPointFileName, c.referencePoints);
-  const FaultCase second{c.name, Fault::None, [](const fs::path&) {}, c.message,
+  const FaultCase second{c.name, Fault::None, [](const fs::path&) {}, c.message, c.reason,
                          c.referencePoints, c.input};
   Report r = RunInChild(second, dir);
   r.afterKill = afterKill;
@@ -391,20 +413,24 @@ std::string Cp932Junk() {
 const FaultCase kCases[] = {
     {"PointFileMissing", Fault::None,
      [](const fs::path& dir) { WriteFile(dir / kOutputFileName, kPrevious); },
-     messages::kPointFileUnreadable},
+     messages::kPointFileUnreadable, kNoSuchFile},
     {"PointFileIsFolder", Fault::None,
      [](const fs::path& dir) {
        WriteFile(dir / kOutputFileName, kPrevious);
        fs::create_directory(dir / kPointFileName);
      },
-     messages::kPointFileUnreadable},
-    {"TempTxtIsFolder", Fault::None,
-     [](const fs::path& dir) {
-       WriteFile(dir / kPointFileName, kPoints);
-       fs::create_directory(dir / kOutputFileName);
-       WriteFile(dir / kOutputFileName / "inside", "x");  // not even an empty folder to replace
-     },
-     messages::kOutputUnwritable},
+     messages::kPointFileUnreadable, kIsFolder},
+    {.name = "TempTxtIsFolder",
+     .fault = Fault::None,
+     .arrange =
+         [](const fs::path& dir) {
+           WriteFile(dir / kPointFileName, kPoints);
+           fs::create_directory(dir / kOutputFileName);
+           WriteFile(dir / kOutputFileName / "inside", "x");  // not even an empty folder to replace
+         },
+     .message = messages::kOutputUnwritable,
+     .reason = kIsFolder,
+     .previous = Previous::Folder},
     {"PointFileWithNulBytes", Fault::None,
      Folder("\0\0\r\nhp1 a\0 b 0\0junk 0\r\n\0hp2 a b 300 0\r\nhp2 a b 300\0 0 \0\r\n"s),
      {}},
@@ -428,28 +454,32 @@ const FaultCase kCases[] = {
               WriteFile(dir / "temp.txt.99999999-x.tmp", "kept");
               WriteFile(dir / "temp.txt.bak", "kept");
             }),
-     {}, kPoints, {"100", "20", "30", 0}, {"temp.txt.99999999-x.tmp", "temp.txt.bak"}},
+     {}, 0, kPoints, {"100", "20", "30", 0}, {"temp.txt.99999999-x.tmp", "temp.txt.bak"}},
     {"TemporaryOfRunningProcessKept", Fault::None,
      Folder(std::string(kPoints),
             [](const fs::path& dir) { WriteFile(dir / LiveRunTemporary(), "being written"); }),
-     {}, kPoints, {"100", "20", "30", 0}, {LiveRunTemporary()}},
+     {}, 0, kPoints, {"100", "20", "30", 0}, {LiveRunTemporary()}},
     // Where the file system has no unnamed files (Linux without O_TMPFILE
     // there) the named temporary file is renamed as it is.
     {"NamedTemporaryWave", Fault::NamedTemporary, Folder(std::string(kPoints)), {}},
-    {"NamedTemporaryTempTxtIsFolder", Fault::NamedTemporary,
-     [](const fs::path& dir) {
-       WriteFile(dir / kPointFileName, kPoints);
-       fs::create_directory(dir / kOutputFileName);
-       WriteFile(dir / kOutputFileName / "inside", "x");
-     },
-     messages::kOutputUnwritable},
+    {.name = "NamedTemporaryTempTxtIsFolder",
+     .fault = Fault::NamedTemporary,
+     .arrange =
+         [](const fs::path& dir) {
+           WriteFile(dir / kPointFileName, kPoints);
+           fs::create_directory(dir / kOutputFileName);
+           WriteFile(dir / kOutputFileName / "inside", "x");
+         },
+     .message = messages::kOutputUnwritable,
+     .reason = kIsFolder,
+     .previous = Previous::Folder},
 #ifdef _WIN32
     {"TempTxtReadOnly", Fault::None,
      Folder(std::string(kPoints),
             [](const fs::path& dir) {
               SetFileAttributesW((dir / kOutputFileName).c_str(), FILE_ATTRIBUTE_READONLY);
             }),
-     messages::kOutputUnwritable},
+     messages::kOutputUnwritable, ERROR_ACCESS_DENIED},
 #endif
 #ifndef _WIN32
     // Point files that are no regular file: answered at once, never read.
@@ -458,19 +488,19 @@ const FaultCase kCases[] = {
        WriteFile(dir / kOutputFileName, kPrevious);
        mkfifo((dir / kPointFileName).c_str(), 0644);
      },
-     messages::kPointFileUnreadable},
+     messages::kPointFileUnreadable, ENOTSUP},
     {"PointFileLinksToDevZero", Fault::None,
      [](const fs::path& dir) {
        WriteFile(dir / kOutputFileName, kPrevious);
        fs::create_symlink("/dev/zero", dir / kPointFileName);
      },
-     messages::kPointFileUnreadable},
+     messages::kPointFileUnreadable, ENOTSUP},
     {"PointFileLinksToDevNull", Fault::None,
      [](const fs::path& dir) {
        WriteFile(dir / kOutputFileName, kPrevious);
        fs::create_symlink("/dev/null", dir / kPointFileName);
      },
-     messages::kPointFileUnreadable},
+     messages::kPointFileUnreadable, ENOTSUP},
     {"PointFileIsSocket", Fault::None,
      [](const fs::path& dir) {
        WriteFile(dir / kOutputFileName, kPrevious);
@@ -483,7 +513,7 @@ const FaultCase kCases[] = {
        ASSERT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
        close(s);
      },
-     messages::kPointFileUnreadable},
+     messages::kPointFileUnreadable, ENXIO},  // open() refuses a socket
     // The folder is writable, "temp.txt" is not: the user protected it.
     {"TempTxtWriteProtected", Fault::AsNobody,
      Folder(std::string(kPoints),
@@ -491,30 +521,33 @@ const FaultCase kCases[] = {
               chmod(dir.c_str(), 0777);
               chmod((dir / kOutputFileName).c_str(), 0444);
             }),
-     messages::kOutputUnwritable},
-    {"KilledMidWave", Fault::KillMidWave, Folder(std::string(kLongWavePoints)), {}, kPoints,
+     messages::kOutputUnwritable, EACCES},
+    {"KilledMidWave", Fault::KillMidWave, Folder(std::string(kLongWavePoints)), {}, 0, kPoints,
      kRadius10},
     {"KilledMidWaveNamedTemporary", Fault::KillMidWaveNamed, Folder(std::string(kLongWavePoints)),
-     {}, kPoints, kRadius10},
+     {}, 0, kPoints, kRadius10},
     {"FolderReadOnly", Fault::AsNobody,
      Folder(std::string(kPoints), [](const fs::path& dir) { chmod(dir.c_str(), 0555); }),
-     messages::kOutputUnwritable},
+     messages::kOutputUnwritable, EACCES},
     {"PointFileUnreadable", Fault::AsNobody,
      Folder(std::string(kPoints),
             [](const fs::path& dir) { chmod((dir / kPointFileName).c_str(), 0); }),
-     messages::kPointFileUnreadable},
+     messages::kPointFileUnreadable, EACCES},
     {"DiskFullMidWave", Fault::FullTmpfs, Folder(std::string(kFarPoints)),
-     messages::kOutputUnwritable},
+     messages::kOutputUnwritable, ENOSPC},
     {"FileSizeLimitMidWave", Fault::FileLimit, Folder(std::string(kFarPoints)),
-     messages::kOutputUnwritable},
+     messages::kOutputUnwritable, EFBIG},
     // The rename replaces the link, not the device: the run writes a regular
     // file and /dev/full is never opened.
-    {"TempTxtLinksToDevFull", Fault::None,
-     [](const fs::path& dir) {
-       WriteFile(dir / kPointFileName, kPoints);
-       fs::create_symlink("/dev/full", dir / kOutputFileName);
-     },
-     {}},
+    {.name = "TempTxtLinksToDevFull",
+     .fault = Fault::None,
+     .arrange =
+         [](const fs::path& dir) {
+           WriteFile(dir / kPointFileName, kPoints);
+           fs::create_symlink("/dev/full", dir / kOutputFileName);
+         },
+     .message = {},
+     .device = "/dev/full"},
     {"HugePointFile", Fault::Memory, WriteHugePointFile, {}},
 #else
     {"HugePointFile", Fault::None, WriteHugePointFile, {}},
@@ -563,10 +596,10 @@ TEST_P(FaultTable, GivesItsAnswerAndNoPartialOutput) {
   if (!c.message.empty()) {
     EXPECT_EQ(r.action, static_cast<int>(RunOutcome::Action::ShowMessage));
     EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(r.error, c.reason) << "the system's reason";
     // What was there before is there still, byte for byte.
-    const bool wasFolder = std::string_view(c.name).ends_with("TempTxtIsFolder");
     ASSERT_NE(temp, r.entries.end()) << "temp.txt is gone";
-    const std::string before = wasFolder ? "dir" : "file:" + std::string(kPrevious);
+    const std::string before = c.previous == Previous::Folder ? "dir" : "file:" + std::string(kPrevious);
     EXPECT_TRUE(temp->second == before)
         << "temp.txt changed: now " << temp->second.size() << " bytes, " << temp->second.substr(0, 80);
     return;
@@ -588,10 +621,10 @@ TEST_P(FaultTable, GivesItsAnswerAndNoPartialOutput) {
       << temp->second.substr(0, 80);
 
 #ifndef _WIN32
-  if (std::string_view(c.name) == "TempTxtLinksToDevFull") {
+  if (c.device != nullptr) {
     struct stat s {};
-    ASSERT_EQ(stat("/dev/full", &s), 0);
-    EXPECT_TRUE(S_ISCHR(s.st_mode)) << "/dev/full was replaced";
+    ASSERT_EQ(stat(c.device, &s), 0);
+    EXPECT_TRUE(S_ISCHR(s.st_mode)) << c.device << " was replaced";
   }
   if (c.fault == Fault::Memory) {
     // The file is 100 MB; the reader keeps one 64 KiB chunk. Allocator and

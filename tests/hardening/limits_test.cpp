@@ -10,14 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "exchange/output_file.h"
 #include "exchange/point_file.h"
 #include "exchange/text_value.h"
-#include "support/wave_check.h"
+#include "run/messages.h"
+#include "run/run_execute.h"
 #include "support/collect.h"
 #include "support/temp_dir.h"
+#include "support/wave_check.h"
 #include "wave/emission.h"
-#include "wave/messages.h"
-#include "wave/run_execute.h"
 
 namespace quevra {
 namespace {
@@ -111,7 +112,7 @@ TEST_P(LimitTable, HasItsDefinedAnswer) {
 
   const PointFile file = ParsePointFile(points);
   const WaveParams params{TextValue(c.height), TextValue(c.radius), TextValue(c.width), c.uniform};
-  const test::CollectingSink sink = test::Emit(params, file.points);
+  const test::CollectingSink sink = test::Emit(params, PointsOf(file));
   EXPECT_EQ(test::CheckWaveRecords(sink.records, params.radius), "");
   EXPECT_EQ(test::CheckWaveText(text, params.radius), "");
   EXPECT_TRUE(text == test::RecordsText(sink.records)) << "temp.txt is not the planned wave";

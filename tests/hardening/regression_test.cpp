@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "exchange/output_file.h"
 #include "exchange/point_file.h"
 #include "exchange/text_value.h"
-#include "support/wave_check.h"
+#include "run/run_execute.h"
 #include "support/temp_dir.h"
-#include "wave/run_execute.h"
+#include "support/wave_check.h"
 
 namespace quevra {
 namespace {
@@ -35,7 +36,7 @@ TEST(Regression, LongFractionWithCompensatingExponent) {
   EXPECT_EQ(TextValue(text), 1e4);
   // The same as a coordinate of the point file, whose fields have no length limit.
   const PointFile file = ParsePointFile("hp1 a b " + text + " 0\r\n");
-  EXPECT_EQ(file.points.base.x, 1e4);
+  EXPECT_EQ(file.base.x, 1e4);
 }
 
 // Found by comparing &H texts with an exact model: the digits were summed in

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "preview/svg_shapes.h"
+#include "run/messages.h"
+#include "run/run_execute.h"
 #include "support/collect.h"
 #include "support/temp_dir.h"
 #include "tools/preview/cp932.h"
 #include "tools/preview/svg_writer.h"
 #include "tools/preview/temp_records.h"
-#include "wave/messages.h"
-#include "wave/run_execute.h"
 
 namespace quevra {
 namespace {

@@ -96,7 +96,7 @@ class Guide(unittest.TestCase):
         self.assertEqual(shown, [(docs / name).read_bytes() for name in named])
 
     def test_explains_every_message(self):
-        header = (ROOT / "wave" / "messages.h").read_text(encoding="utf-8")
+        header = (ROOT / "run" / "messages.h").read_text(encoding="utf-8")
         # Every text constant in UTF-8 (the code page 932 copy is escaped bytes).
         messages = re.findall(r'=\s*"([^"\\]+)"', header)
         self.assertGreaterEqual(len(messages), 10)
@@ -105,7 +105,7 @@ class Guide(unittest.TestCase):
                 self.assertIn(message, self.page.sections["messages"])
 
     def test_lists_every_exit_status(self):
-        header = (ROOT / "wave" / "run_execute.h").read_text(encoding="utf-8")
+        header = (ROOT / "run" / "exit_status.h").read_text(encoding="utf-8")
         statuses = {int(v) for v in re.findall(r"\bkExit\w+ = (\d+)", header)}
         listed = [int(row[0]) for row in self.page.rows["exit"] if row]
         self.assertEqual(sorted(listed), sorted(statuses))

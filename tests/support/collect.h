@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "exchange/output_records.h"
+#include "run/run_execute.h"
 #include "wave/emission.h"
-#include "wave/run_execute.h"
 
 namespace quevra::test {
 

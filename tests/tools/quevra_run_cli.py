@@ -1,7 +1,9 @@
 """quevra-run as a batch user calls it: in a folder with a point file, exit
-status and output as documented; hostile point files, a killed run and a file
-size limit; and, for the Windows build, the same answers as the native build.
+status and output as documented; a file that cannot be read or written named
+with the system's reason; hostile point files, a killed run and a file size
+limit; and, for the Windows build, the same answers as the native build.
 Usage: quevra_run_cli.py WORKDIR EXE NATIVE_EXE|- [EMULATOR...]"""
+import errno
 import math
 import os
 import pathlib
@@ -26,18 +28,33 @@ WATCHDOG = 60
 
 POINTS = b"hp1 0 0 0 0\r\nhp2 0 0 300 0\r\n"
 PREVIOUS = b"ci 1 2 3 4 5\r\n"
-UNREADABLE = "jwc_temp.txt を読み込めません。\n"
-UNWRITABLE = "temp.txt に書き込めません。\n"
+UNREADABLE = "jwc_temp.txt を読み込めません。"
+UNWRITABLE = "temp.txt に書き込めません。"
 
 
-def run(*args, command=None, cwd=None, **options):
+def run(*args, command=None, cwd=None, env=ENV, **options):
     done = subprocess.run((command or COMMAND) + list(args), cwd=cwd or WORK,
-                          capture_output=True, timeout=WATCHDOG, env=ENV, **options)
+                          capture_output=True, timeout=WATCHDOG, env=env, **options)
     return done.returncode, done.stdout, done.stderr.decode("utf-8")
 
 
 def entries(folder=None):
     return sorted(p.name for p in (folder or WORK).iterdir())
+
+
+def assert_file_message(test, err, message, code):
+    """A file message on stderr: the message, then the system's reason on a
+    line of its own: strerror's text for the errno natively; under Wine, where
+    the text is FormatMessage's, one line of some text."""
+    lines = err.split("\n")
+    test.assertEqual(len(lines), 3, f"a message and one reason line, ended by LF: {err!r}")
+    test.assertEqual(lines[0], message)
+    test.assertEqual(lines[2], "")
+    if EMULATED:
+        test.assertTrue(lines[1].strip() and "\r" not in lines[1], f"no reason: {err!r}")
+    else:
+        test.assertEqual(lines[1], os.strerror(code))
+    return lines[1]
 
 
 class QuevraRunCli(unittest.TestCase):
@@ -90,6 +107,33 @@ class QuevraRunCli(unittest.TestCase):
         self.assertEqual(run(), (1, b"", ""))
         self.assertFalse((WORK / "temp.txt").exists())
 
+    def test_file_messages_name_the_systems_reason(self):
+        # Each row: what is in the way, the message, the errno natively.
+        rows = [("no point file", lambda: (WORK / "jwc_temp.txt").unlink(), UNREADABLE, errno.ENOENT),
+                ("point file a folder", lambda: ((WORK / "jwc_temp.txt").unlink(),
+                                                 (WORK / "jwc_temp.txt").mkdir()), UNREADABLE, errno.EISDIR),
+                ("temp.txt a folder", lambda: (WORK / "temp.txt" / "inside").mkdir(parents=True), UNWRITABLE,
+                 errno.EISDIR)]
+        reasons = {}
+        for name, arrange, message, code in rows:
+            with self.subTest(fault=name):
+                self.setUp()
+                arrange()
+                status, out, err = run()
+                self.assertEqual((status, out), (3, b""))
+                reasons[name] = assert_file_message(self, err, message, code)
+        # The reason is the fault's: a missing file does not read like a folder.
+        self.assertNotEqual(reasons["no point file"], reasons["point file a folder"])
+
+    @unittest.skipUnless(EMULATED, "FormatMessage's language follows the user's; strerror's is C's")
+    def test_the_reason_is_in_the_users_language(self):
+        (WORK / "jwc_temp.txt").unlink()
+        english = run()[2].split("\n")[1]
+        status, _, err = run(env=dict(ENV, LC_ALL="ja_JP.UTF-8"))
+        japanese = assert_file_message(self, err, UNREADABLE, errno.ENOENT)
+        self.assertNotEqual(japanese, english)
+        self.assertTrue(any(ord(c) > 0x3000 for c in japanese), f"not Japanese: {japanese!r}")
+
     def test_bad_arguments_print_usage(self):
         for args in (["--bogus"], ["--height"], ["extra"]):
             with self.subTest(args=args):
@@ -120,16 +164,20 @@ class HostilePointFiles(unittest.TestCase):
         shutil.rmtree(WORK, ignore_errors=True)
 
     def test_each_is_unreadable(self):
-        for name, make in [("fifo", make_fifo),
-                           ("link to /dev/zero", lambda p: p.symlink_to("/dev/zero")),
-                           ("link to /dev/null", lambda p: p.symlink_to("/dev/null")),
-                           ("socket", make_socket)]:
+        # The reason natively: the socket's open() fails with ENXIO; a FIFO or
+        # a device would open, and is refused as unsupported.
+        for name, make, code in [("fifo", make_fifo, errno.ENOTSUP),
+                                 ("link to /dev/zero", lambda p: p.symlink_to("/dev/zero"), errno.ENOTSUP),
+                                 ("link to /dev/null", lambda p: p.symlink_to("/dev/null"), errno.ENOTSUP),
+                                 ("socket", make_socket, errno.ENXIO)]:
             with self.subTest(point_file=name):
                 path = WORK / "jwc_temp.txt"
                 if path.exists() or path.is_symlink():
                     path.unlink()
                 make(path)
-                self.assertEqual(run(), (3, b"", UNREADABLE))
+                status, out, err = run()
+                self.assertEqual((status, out), (3, b""))
+                assert_file_message(self, err, UNREADABLE, code)
                 self.assertEqual((WORK / "temp.txt").read_bytes(), PREVIOUS)
                 self.assertEqual(entries(), ["jwc_temp.txt", "temp.txt"])
 
@@ -197,9 +245,10 @@ class InterruptedRuns(unittest.TestCase):
         # SIGXFSZ's default action, which ends a process that does not ignore it.
         (WORK / "jwc_temp.txt").write_bytes(b"hp1 0 0 0 0\r\nhp2 0 0 300000 0\r\n")
         limit = 64 * 1024
-        status = run(preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)),
-                     restore_signals=True)
-        self.assertEqual(status, (3, b"", UNWRITABLE))
+        status, out, err = run(preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)),
+                               restore_signals=True)
+        self.assertEqual((status, out), (3, b""))
+        assert_file_message(self, err, UNWRITABLE, errno.EFBIG)
         self.assertEqual((WORK / "temp.txt").read_bytes(), PREVIOUS)
         self.assertEqual(entries(), ["jwc_temp.txt", "temp.txt"])
 

@@ -3,6 +3,7 @@
 // its memory stays the same for ten records or ten million.
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,10 +21,17 @@ constexpr const char* kUsage = "usage: quevra-preview TEMP [--points POINTFILE] 
 // Exit statuses: 0 drawn, 1 drawn but lines were skipped, 2 nothing drawn.
 enum : int { kDrawn = 0, kSkippedLines = 1, kFailed = 2 };
 
+// An argument as the system's path, converted as std::filesystem converts it
+// (a developer's tool: the dialog and quevra-run keep std::filesystem out).
+quevra::os::NativePath PathOf(const std::string& argument) {
+  return std::filesystem::path(argument).native();
+}
+
 // Feeds `reader` the whole file; false when it cannot be read. Only regular
 // files are read: a FIFO or a device (/dev/zero) is refused at once.
 bool ReadInto(const std::string& path, quevra::preview::TempRecordReader& reader) {
-  if (!quevra::os::ReadFileChunks(path, [&](std::string_view chunk) { reader.Feed(chunk); }))
+  if (quevra::os::ReadFileChunks(PathOf(path), [&](std::string_view chunk) { reader.Feed(chunk); })
+          .failed())
     return false;
   reader.Finish();
   return true;
@@ -91,7 +99,8 @@ int main(int argc, char** argv) {
   std::optional<quevra::HostPoints> marks;
   if (!points.empty()) {
     quevra::PointFileParser parser;
-    if (!quevra::os::ReadFileChunks(points, [&](std::string_view chunk) { parser.Feed(chunk); })) {
+    if (quevra::os::ReadFileChunks(PathOf(points), [&](std::string_view chunk) { parser.Feed(chunk); })
+            .failed()) {
       CannotRead(points);
       return kFailed;
     }
@@ -99,12 +108,14 @@ int main(int argc, char** argv) {
     if (!file.hasBase || !file.hasDirection) {
       std::fprintf(stderr, "%s: no complete hp1 and hp2 lines; points not marked\n",
                    points.c_str());
-    } else if (!quevra::preview::Drawable(file.points)) {
+    } else if (const quevra::HostPoints host{{file.base.x, file.base.y},
+                                             {file.direction.x, file.direction.y}};
+               !quevra::preview::Drawable(host)) {
       std::fprintf(stderr, "%s: a coordinate is not finite or beyond ±1e300; points not marked\n",
                    points.c_str());
       skipped = true;
     } else {
-      marks = file.points;
+      marks = host;
     }
   }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "exchange/point_file.h"
 #include "tools/preview/temp_records.h"
+#include "wave/wave_types.h"
 
 namespace quevra::preview {
 

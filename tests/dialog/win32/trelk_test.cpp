@@ -22,8 +22,8 @@
 #include "dialog/parameter_form.h"
 #include "dialog/win32/diagram.h"
 #include "dialog/win32/field_font.h"
-#include "dialog/win32/text_convert.h"
-#include "wave/run_execute.h"
+#include "win32/text_convert.h"
+#include "run/run_execute.h"
 
 namespace quevra::win32 {
 namespace {

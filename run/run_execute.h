@@ -2,21 +2,14 @@
 // The Execute run: from the three field texts, Check1 and the point file to
 // "temp.txt". Shows nothing itself: it tells the caller what to do next.
 
-#include <filesystem>
 #include <string_view>
 
+#include "exchange/os_types.h"
 #include "exchange/point_file.h"
+#include "run/exit_status.h"
 #include "wave/wave_types.h"
 
 namespace quevra {
-
-// Process exit statuses, the same for the dialog and the headless front end.
-enum ExitStatus : int {
-  kExitWritten = 0,         // "temp.txt" written: the wave, or the message record
-  kExitNothingWritten = 1,  // ended without output: empty point file, Cancel
-  kExitUsage = 2,           // quevra-run only: bad arguments
-  kExitMessage = 3,         // quevra-run only: the dialog would have shown a message
-};
 
 struct RunInput {
   std::string_view heightText;  // Text1, as shown (UTF-8)
@@ -29,10 +22,15 @@ struct RunOutcome {
   enum class Action { ShowMessage, EndProcess };
   Action action = Action::EndProcess;
   std::string_view message;  // ShowMessage: the exact text, UTF-8
+  // ShowMessage for a file that cannot be read or written: the system's
+  // reason, which the front end puts into words below the message.
+  os::FileError error;
   int exitStatus = kExitWritten;  // EndProcess
 
-  static RunOutcome Show(std::string_view text) { return {Action::ShowMessage, text, 0}; }
-  static RunOutcome End(int status) { return {Action::EndProcess, {}, status}; }
+  static RunOutcome Show(std::string_view text, os::FileError error = {}) {
+    return {Action::ShowMessage, text, error, 0};
+  }
+  static RunOutcome End(int status) { return {Action::EndProcess, {}, {}, status}; }
 };
 
 // The computing part of a run, after the points are known to differ: the
@@ -42,10 +40,13 @@ struct WavePlan {
   std::string_view message;
   Wave wave;
 };
-WavePlan PlanWave(const WaveParams& params, const HostPoints& points);
+[[nodiscard]] WavePlan PlanWave(const WaveParams& params, const HostPoints& points);
+
+// The points as the point file gives them.
+HostPoints PointsOf(const PointFile& file);
 
 // Runs the whole sequence with the exchange files in `workingDirectory`. Every
 // failure leaves "temp.txt" as it was.
-RunOutcome RunExecute(const RunInput& input, const std::filesystem::path& workingDirectory);
+[[nodiscard]] RunOutcome RunExecute(const RunInput& input, const os::NativePath& workingDirectory);
 
 }  // namespace quevra

@@ -1,4 +1,4 @@
-#include "wave/run_execute.h"
+#include "run/run_execute.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "run/messages.h"
 #include "support/collect.h"
 #include "support/temp_dir.h"
-#include "wave/messages.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN

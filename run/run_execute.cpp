@@ -1,14 +1,14 @@
-#include "wave/run_execute.h"
+#include "run/run_execute.h"
 
 #include <cmath>
 
-#include "exchange/output_records.h"
+#include "exchange/output_file.h"
 #include "exchange/point_file.h"
 #include "exchange/text_value.h"
+#include "run/messages.h"
 #include "wave/arc_angles.h"
 #include "wave/element_table.h"
 #include "wave/emission.h"
-#include "wave/messages.h"
 #include "wave/pitch.h"
 #include "wave/placement.h"
 
@@ -36,10 +36,10 @@ bool WaveIsFinite(const Wave& w) {
     return false;
   const double K = PassCount(w.pitchCount);
   const double m = K >= 1.0 ? 2.0 * K : 0.0;
-  for (int r = 0; r <= 2; ++r)
-    for (int c = 1; c <= 5; c += 2)
-      if (!std::isfinite(w.element[r][c] + m * w.step.stepX) ||
-          !std::isfinite(w.element[r][c + 1] + m * w.step.stepY))
+  for (const ElementRow turn : {kTurnMinus1, kTurn0, kTurn1})
+    for (const PointColumns point : {kCentre, kLeftTangent, kRightTangent})
+      if (!std::isfinite(w.element[turn][point.x] + m * w.step.stepX) ||
+          !std::isfinite(w.element[turn][point.y] + m * w.step.stepY))
         return false;
   return true;
 }
@@ -47,11 +47,13 @@ bool WaveIsFinite(const Wave& w) {
 // Writes "temp.txt" through `emit` and answers as the run must: the process
 // ends when the file is complete, the dialog says so when it is not.
 template <typename Emit>
-RunOutcome WriteOutputFile(const std::filesystem::path& dir, Emit emit) {
+RunOutcome WriteOutputFile(const os::NativePath& dir, Emit emit) {
   OutputFile out;
-  out.OpenOutputFile(dir);
+  if (const os::FileError error = out.OpenOutputFile(dir); error.failed())
+    return RunOutcome::Show(messages::kOutputUnwritable, error);
   emit(out);
-  if (!out.CloseOutputFile()) return RunOutcome::Show(messages::kOutputUnwritable);
+  if (const os::FileError error = out.CloseOutputFile(); error.failed())
+    return RunOutcome::Show(messages::kOutputUnwritable, error);
   return RunOutcome::End(kExitWritten);
 }
 
@@ -107,7 +109,11 @@ WavePlan PlanWave(const WaveParams& params, const HostPoints& points) {
   return plan;
 }
 
-RunOutcome RunExecute(const RunInput& input, const std::filesystem::path& dir) {
+HostPoints PointsOf(const PointFile& file) {
+  return {{file.base.x, file.base.y}, {file.direction.x, file.direction.y}};
+}
+
+RunOutcome RunExecute(const RunInput& input, const os::NativePath& dir) {
   WaveParams params;
   params.height = TextValue(input.heightText);
   if (params.height < 0.0) return RunOutcome::Show(messages::kHeightNegative);
@@ -118,11 +124,11 @@ RunOutcome RunExecute(const RunInput& input, const std::filesystem::path& dir) {
   params.uniform = input.check1 == 1;
 
   const PointFile pointFile = ReadPointFile(dir);
-  if (!pointFile.readable) return RunOutcome::Show(messages::kPointFileUnreadable);
+  if (!pointFile.readable) return RunOutcome::Show(messages::kPointFileUnreadable, pointFile.error);
   if (pointFile.lineCount == 0) return RunOutcome::End(kExitNothingWritten);
   if (!pointFile.hasBase || !pointFile.hasDirection)
     return RunOutcome::Show(messages::kPointsMissing);
-  const HostPoints& points = pointFile.points;
+  const HostPoints points = PointsOf(pointFile);
 
   const double dx = points.direction.x - points.base.x;
   const double dy = points.direction.y - points.base.y;

@@ -1,4 +1,4 @@
-#include "dialog/win32/text_convert.h"
+#include "win32/text_convert.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,167 @@
+// The POSIX primitives of os_file: descriptors, errno, O_TMPFILE.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+
+#include "exchange/os_primitives.h"
+
+namespace quevra::os {
+
+NativePath Join(const NativePath& folder, const NativePath& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + '/' + name;
+}
+
+namespace sys {
+namespace {
+
+// errno as a FileError; never 0, even where a call failed without setting it.
+FileError Errno() { return {static_cast<std::uint32_t>(errno != 0 ? errno : EIO)}; }
+
+int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+FileError NotOpen() { return {EBADF}; }
+bool NameTaken(FileError error) { return error.code == EEXIST; }
+
+unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+bool ProcessRuns(unsigned long long pid) {
+  if (pid == 0 || pid > 0x7FFFFFFFull) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+FileError OpenForReading(const NativePath& path, std::intptr_t& handle) {
+  // O_NONBLOCK: opening a FIFO without a writer would wait for one. A regular
+  // file ignores the flag, and nothing else is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return Errno();  // ENOENT, EACCES; ENXIO for a socket
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const FileError error = Errno();
+    ::close(fd);
+    return error;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    // What reading a folder would say; for a FIFO or a device the system has
+    // no complaint (they read as empty or endless): refused as unsupported.
+    return {static_cast<std::uint32_t>(S_ISDIR(status.st_mode) ? EISDIR : ENOTSUP)};
+  }
+  handle = fd;
+  return {};
+}
+
+FileError Read(std::intptr_t handle, char* buffer, std::size_t size, std::size_t& got) {
+  for (;;) {
+    const ssize_t n = ::read(Fd(handle), buffer, size);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return {};
+    }
+    if (errno != EINTR) return Errno();  // EIO, ...
+  }
+}
+
+void CloseReading(std::intptr_t& handle) {
+  if (handle >= 0) ::close(Fd(handle));
+  handle = -1;
+}
+
+// A file the user may not write is one they protected. The effective ids
+// decide, as they do for open(): root may write anything, as with any program.
+FileError CheckReplaceable(const NativePath& target) {
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) return {};
+  if (errno == EACCES || errno == EPERM || errno == EROFS) return Errno();
+  return {};  // absent: nothing to protect
+}
+
+FileError CreateBound([[maybe_unused]] const NativePath& folder, const NativePath&,
+                      [[maybe_unused]] TemporaryFile& file) {
+#ifdef O_TMPFILE
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  // EOPNOTSUPP (no support in the file system), EISDIR (older kernels), or a
+  // real failure that a named file meets as well.
+  if (fd < 0) return Errno();
+  file.handle = fd;
+  file.name.clear();
+  file.bound = true;
+  return {};
+#else
+  return {ENOTSUP};
+#endif
+}
+
+FileError CreateNamed(const NativePath& name, TemporaryFile& file) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return Errno();
+  file.handle = fd;
+  file.name = name;
+  file.bound = false;
+  return {};
+}
+
+FileError Unbind(TemporaryFile& file, const NativePath& name) {
+  if (!file.name.empty()) {
+    file.bound = false;
+    return {};
+  }
+  // linkat cannot replace, so the rename after it does. /proc gives the link
+  // without privileges; AT_EMPTY_PATH is the way where /proc is not mounted.
+  const std::string self = "/proc/self/fd/" + std::to_string(file.handle);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
+      (errno != ENOENT || ::linkat(Fd(file.handle), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) != 0))
+    return Errno();
+  file.name = name;
+  file.bound = false;
+  return {};
+}
+
+FileError WriteAll(const TemporaryFile& file, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(Fd(file.handle), data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return Errno();  // ENOSPC, EFBIG, EIO, ...
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return {};
+}
+
+FileError Close(TemporaryFile& file) {
+  // close() can report a delayed write error (NFS, quotas): it counts as a failure.
+  const int closed = ::close(Fd(file.handle));
+  file.handle = -1;
+  return closed == 0 ? FileError{} : Errno();
+}
+
+FileError Rename(const NativePath& from, const NativePath& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? FileError{} : Errno();
+}
+
+void Remove(const NativePath& path) { ::unlink(path.c_str()); }
+
+bool IsPlainFile(const NativePath& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+void ForEachName(const NativePath& folder, const std::function<void(const NativePath&)>& visit) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) visit(NativePath(entry->d_name));
+  ::closedir(dir);
+}
+
+}  // namespace sys
+}  // namespace quevra::os

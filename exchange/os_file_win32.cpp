@@ -1,0 +1,163 @@
+// The Win32 primitives of os_file: HANDLEs, GetLastError, files marked for
+// deletion until they are complete.
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "exchange/os_primitives.h"
+
+namespace quevra::os {
+
+NativePath Join(const NativePath& folder, const NativePath& name) {
+  if (folder.empty()) return name;
+  const wchar_t last = folder.back();
+  // "C:" + name is the drive's current folder, as the system reads it.
+  if (last == L'\\' || last == L'/' || last == L':') return folder + name;
+  return folder + L'\\' + name;
+}
+
+namespace sys {
+namespace {
+
+// GetLastError() as a FileError; never 0, even where a call failed without
+// setting it.
+FileError LastError() {
+  const DWORD code = GetLastError();
+  return {code != 0 ? static_cast<std::uint32_t>(code) : ERROR_GEN_FAILURE};
+}
+
+HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+std::intptr_t Value(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+
+bool SetDeletePending(HANDLE h, bool pending) {
+  FILE_DISPOSITION_INFO info{};
+  info.DeleteFile = pending ? TRUE : FALSE;
+  return SetFileInformationByHandle(h, FileDispositionInfo, &info, sizeof info) != 0;
+}
+
+}  // namespace
+
+FileError NotOpen() { return {ERROR_INVALID_HANDLE}; }
+bool NameTaken(FileError error) { return error.code == ERROR_FILE_EXISTS; }
+
+unsigned long ProcessId() { return GetCurrentProcessId(); }
+
+bool ProcessRuns(unsigned long long pid) {
+  if (pid == 0 || pid > 0xFFFFFFFFull) return false;
+  const HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (h == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;  // runs, but not ours
+  DWORD code = 0;
+  const bool runs = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+  CloseHandle(h);
+  return runs;
+}
+
+FileError OpenForReading(const NativePath& path, std::intptr_t& handle) {
+  // A folder fails here already (ERROR_ACCESS_DENIED without backup semantics).
+  const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  if (GetFileType(h) != FILE_TYPE_DISK) {  // a pipe, a console, a device
+    CloseHandle(h);
+    return {ERROR_NOT_SUPPORTED};
+  }
+  handle = Value(h);
+  return {};
+}
+
+FileError Read(std::intptr_t handle, char* buffer, std::size_t size, std::size_t& got) {
+  DWORD n = 0;
+  const DWORD piece = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+  if (!ReadFile(Handle(handle), buffer, piece, &n, nullptr)) return LastError();
+  got = n;
+  return {};
+}
+
+void CloseReading(std::intptr_t& handle) {
+  if (handle != -1) CloseHandle(Handle(handle));
+  handle = -1;
+}
+
+// The read-only attribute is how a Windows user protects a file; replacing it
+// would fail with ERROR_ACCESS_DENIED, so that is the reason given.
+FileError CheckReplaceable(const NativePath& target) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};  // none yet
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    return {ERROR_ACCESS_DENIED};
+  return {};  // a folder: the rename fails on it
+}
+
+FileError CreateBound(const NativePath&, const NativePath& name, TemporaryFile& file) {
+  // DELETE access for the disposition: while it is set, the system deletes
+  // the file when its last handle closes, which a dying process does too.
+  const HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  file.handle = Value(h);
+  file.name = name;
+  file.bound = SetDeletePending(h, true);  // else a plain named file
+  return {};
+}
+
+FileError CreateNamed(const NativePath& name, TemporaryFile& file) {
+  const HANDLE h =
+      CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  file.handle = Value(h);
+  file.name = name;
+  file.bound = false;
+  return {};
+}
+
+FileError Unbind(TemporaryFile& file, const NativePath&) {
+  if (!SetDeletePending(Handle(file.handle), false)) return LastError();
+  file.bound = false;
+  return {};
+}
+
+FileError WriteAll(const TemporaryFile& file, const char* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD piece = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(Handle(file.handle), data, piece, &written, nullptr)) return LastError();
+    if (written == 0) return {ERROR_WRITE_FAULT};
+    data += written;
+    size -= written;
+  }
+  return {};
+}
+
+FileError Close(TemporaryFile& file) {
+  const BOOL closed = CloseHandle(Handle(file.handle));  // deletes a file still marked for deletion
+  file.handle = -1;
+  return closed ? FileError{} : LastError();
+}
+
+FileError Rename(const NativePath& from, const NativePath& to) {
+  // MoveFileEx replaces in one step; a target that is a folder or locked fails.
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return LastError();
+  return {};
+}
+
+void Remove(const NativePath& path) { DeleteFileW(path.c_str()); }
+
+bool IsPlainFile(const NativePath& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+void ForEachName(const NativePath& folder, const std::function<void(const NativePath&)>& visit) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileExW(Join(folder, L"*").c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    visit(NativePath(found.cFileName));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+}  // namespace sys
+}  // namespace quevra::os

@@ -1,0 +1,41 @@
+#include "win32/system_message.h"
+
+#include <windows.h>
+
+namespace quevra::win32 {
+namespace {
+
+std::wstring Formatted(std::uint32_t code, DWORD language) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, language, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message(text != nullptr ? text : L"", text != nullptr ? length : 0);
+  LocalFree(text);
+  return message;
+}
+
+}  // namespace
+
+std::wstring SystemMessage(std::uint32_t code) {
+  std::wstring message = Formatted(code, LANG_USER_DEFAULT);
+  // No text in that language: the system's own order (neutral, thread, user,
+  // system, English).
+  if (message.empty()) message = Formatted(code, 0);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+    message.pop_back();
+  if (message.empty()) {
+    // Digits by hand: std::to_wstring would bring the C runtime's printf.
+    wchar_t digits[10];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<wchar_t>(L'0' + code % 10);
+      code /= 10;
+    } while (code != 0);
+    message = L"\u30a8\u30e9\u30fc ";
+    while (n > 0) message += digits[--n];
+  }
+  return message;
+}
+
+}  // namespace quevra::win32
