@@ -129,7 +129,11 @@ class QuevraRunCli(unittest.TestCase):
     def test_the_reason_is_in_the_users_language(self):
         (WORK / "jwc_temp.txt").unlink()
         english = run()[2].split("\n")[1]
-        status, _, err = run(env=dict(ENV, LC_ALL="ja_JP.UTF-8"))
+        # The Japanese locale set by env(1) just before Wine: a shell on the way
+        # (the emulator is a script) would warn on stderr about an LC_ALL that
+        # glibc has no locale for. Wine reads the name itself.
+        in_japanese = COMMAND[:-2] + ["env", "LC_ALL=ja_JP.UTF-8"] + COMMAND[-2:]
+        status, _, err = run(command=in_japanese)
         japanese = assert_file_message(self, err, UNREADABLE, errno.ENOENT)
         self.assertNotEqual(japanese, english)
         self.assertTrue(any(ord(c) > 0x3000 for c in japanese), f"not Japanese: {japanese!r}")
