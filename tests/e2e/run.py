@@ -7,7 +7,7 @@ Every case starts the exe afresh in its own working folder. Expected files
 come from quevra-run on the same input; the message record from iconv.
 Last line: "N passed, N failed". Exit status 1 when anything failed.
 
-Usage: tests/e2e/run [--cases-only] [SUBSTRING...]: the cases whose names hold
+Usage: tests/e2e/run.py [--cases-only] [SUBSTRING...]: the cases whose names hold
 a SUBSTRING (all without one); --cases-only leaves out the screenshots and the
 starts at 192 dpi. QUEVRA_E2E_EXE names another quevra.exe to drive.
 """
@@ -67,7 +67,11 @@ EXIT_WRITTEN, EXIT_NOTHING_WRITTEN, EXIT_MESSAGE = (STATUS["kExitWritten"], STAT
                                                     STATUS["kExitMessage"])
 
 # The dialog's layout in twips: (left, top, width, height), relative to the
-# client area, Check2 relative to Frame1.
+# client area, Check2 relative to Frame1. Deliberately a copy of the design
+# values, not read from dialog/parameter_form.h: the exe is built from that
+# header, so a box mistyped there would also be the box this suite expects.
+# Nothing else holds the boxes against the design; the ids above are read from
+# the header because they only have to agree with the exe.
 LAYOUT = {
     TEXT1: (135, 1920, 495, 270), TEXT2: (1035, 240, 495, 270), TEXT3: (1635, 240, 495, 270),
     CHECK1: (2955, 660, 1095, 255), FRAME1: (2730, 120, 1440, 870), CHECK2: (225, 255, 690, 240),
@@ -660,12 +664,12 @@ def _(d, folder, label, old):
     check(got == old, "temp.txt", old, got)
 
 
-# Each row: message number, the field texts that make it, the text the box
-# shows, the field to correct and the corrected text.
+# Each row: what the message is about, the field texts that make it, the text
+# the box shows, the field to correct and the corrected text.
 MESSAGE_ROWS = [
-    (4, {TEXT2: "60"}, "半径は、高さの1/2までしか指定できません", TEXT2, "20"),
-    (5, {TEXT2: "40"}, "巾より大きな半径の指定は出来ません", TEXT2, "20"),
-    (6, {TEXT1: "40", TEXT3: "40"}, "不正な指示です。巾、高さ、半径を調整してください。", TEXT2, "10"),
+    ("radius above half the height", {TEXT2: "60"}, "半径は、高さの1/2までしか指定できません", TEXT2, "20"),
+    ("radius above the width", {TEXT2: "40"}, "巾より大きな半径の指定は出来ません", TEXT2, "20"),
+    ("turns too close", {TEXT1: "40", TEXT3: "40"}, "不正な指示です。巾、高さ、半径を調整してください。", TEXT2, "10"),
 ]
 
 
@@ -676,9 +680,9 @@ def fields_args(texts):
     return ["--height", texts[TEXT1], "--radius", texts[TEXT2], "--width", texts[TEXT3]]
 
 
-@table("message {0}: the box, the dialog stays, after the correction Execute reads the points afresh",
+@table("message, {0}: the box, the dialog stays, after the correction Execute reads the points afresh",
        MESSAGE_ROWS)
-def _(d, folder, number, entries, text, fix_field, fix_text):
+def _(d, folder, about, entries, text, fix_field, fix_text):
     fields = dict(DEFAULTS)
     for field, value in entries.items():
         d.replace_text(field, value)
