@@ -47,8 +47,8 @@ bool ComputeArcAngles(const ElementTable& e, double R, double W, double N, doubl
 
   // For odd N the closing upper turn is turn -1 turned by 180 degrees about the
   // middle of the wave, for even N a whole upper turn. Separate turns leave the
-  // start cut-off row 0; the two angles derived from it are then never drawn,
-  // since no cut-off turn is.
+  // start cut-off arc's angles at 0; the two angles derived from them are then
+  // never drawn, since no cut-off turn is.
   auto& closingUpper = a[kClosingUpperArc];
   auto& endCutOff = a[kEndCutOffArc];
   closingUpper[kStartAngle] =

@@ -6,7 +6,8 @@ namespace quevra {
 // The prototype element in the local frame (origin at the base point, +x to the
 // direction point, +y to its left): centres of turns -1, 0, 1 and the points
 // where the inner common tangents touch them. False when two neighbouring
-// turns touch or overlap (half the centre distance <= R): message 6.
+// turns touch or overlap (half the centre distance <= R): the turns-too-close
+// message.
 [[nodiscard]] bool BuildElementTable(double height, double radius, double width, double pi,
                                      ElementTable& e);
 

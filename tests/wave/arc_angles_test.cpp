@@ -117,7 +117,7 @@ TEST(ArcAnglesZeroDivisor, WidthEqualToRadiusAndZeroRadiusAreRefused) {
 
 TEST(ArcAnglesRounding, RootArgumentJustBelowZeroIsTakenAsZero) {
   // 2R = W with values whose R + W - 2W is not exactly -R: the root of
-  // R^2 - E(0,1)^2 may come out a hair below zero; it must not give NaN.
+  // R^2 minus the square of turn -1's centre x may come out a hair below zero; it must not give NaN.
   for (double r = 0.1; r < 40.0; r += 0.37) {
     const double w = r + r;
     ElementTable e{};

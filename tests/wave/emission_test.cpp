@@ -27,7 +27,8 @@ std::vector<double> Numbers(const Record& r) {
   return {l.x1, l.y1, l.x2, l.y2};
 }
 
-// The tables give four decimals.
+// The expected numbers are written to four decimals: each is compared within
+// half a unit of its last digit.
 void ExpectRecords(const std::vector<Record>& got, const std::vector<Expected>& want,
                    std::size_t from = 0) {
   ASSERT_GE(got.size(), from + want.size());
