@@ -59,8 +59,8 @@ struct ControlRow {
   int maxLength;            // characters a text field accepts; 0: not a text field
 };
 
-// Rows in the order of the dialog's design table. The fields take at most three
-// characters, typed or pasted.
+// Rows in the dialog's design order, not its Tab order. The fields take at
+// most three characters, typed or pasted.
 inline constexpr std::array<ControlRow, 11> kControls{{
     // name, kind, id, caption, {left, top, width, height}, tab order, inFrame1, maxLength
     {"Text1", ControlKind::TextField, ids::kText1, "100", {135, 1920, 495, 270}, 1, false, 3},

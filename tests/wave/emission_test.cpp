@@ -14,7 +14,7 @@ using test::Emit;
 using test::Params;
 using test::Points;
 
-// A record as the tables print it: 'a' arc (cx cy r start end) or 'l' line.
+// An expected record: 'a' arc (cx cy r start end) or 'l' line (x1 y1 x2 y2).
 struct Expected {
   char kind;
   std::vector<double> numbers;
