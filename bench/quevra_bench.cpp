@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "exchange/os_file.h"
+#include "os/os_file.h"
 #include "exchange/output_file.h"
 #include "exchange/output_records.h"
 #include "run/run_execute.h"

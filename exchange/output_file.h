@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "exchange/os_file.h"
-#include "exchange/os_types.h"
+#include "os/os_file.h"
+#include "os/os_types.h"
 #include "exchange/output_records.h"
 
 namespace quevra {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "exchange/os_file.h"
+#include "os/os_file.h"
 #include "exchange/text_value.h"
 
 namespace quevra {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "exchange/os_types.h"
+#include "os/os_types.h"
 #include "exchange/text_value.h"
 
 namespace quevra {

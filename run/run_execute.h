@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "exchange/os_types.h"
+#include "os/os_types.h"
 #include "exchange/point_file.h"
 #include "run/exit_status.h"
 #include "wave/wave_types.h"

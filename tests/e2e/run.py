@@ -28,7 +28,7 @@ ROOT = Path(__file__).resolve().parents[2]
 BUILD = ROOT / "build"
 # QUEVRA_E2E_EXE: another build of the exe to test (the suite then builds only its tools).
 QUEVRA_EXE = Path(os.environ.get("QUEVRA_E2E_EXE") or BUILD / "mingw" / "app" / "quevra.exe")
-QUEVRA_RUN = BUILD / "native" / "tools" / "quevra-run"
+QUEVRA_RUN = BUILD / "native" / "cli" / "quevra-run"
 DRIVER = BUILD / "mingw" / "tests" / "e2e" / "quevra-e2e-driver.exe"
 DRIVER_ALONE = BUILD / "e2e-driver" / "quevra-e2e-driver.exe"
 SHOTS = BUILD / "shots"

@@ -46,7 +46,7 @@
 #include <unistd.h>
 #endif
 
-#include "exchange/os_file.h"
+#include "os/os_file.h"
 #include "exchange/output_file.h"
 #include "run/messages.h"
 #include "run/run_execute.h"

@@ -15,9 +15,9 @@
 #include "run/run_execute.h"
 #include "support/collect.h"
 #include "support/temp_dir.h"
-#include "tools/preview/cp932.h"
-#include "tools/preview/svg_writer.h"
-#include "tools/preview/temp_records.h"
+#include "preview/cp932.h"
+#include "preview/svg_writer.h"
+#include "preview/temp_records.h"
 
 namespace quevra {
 namespace {

@@ -111,7 +111,7 @@ class Guide(unittest.TestCase):
         self.assertEqual(sorted(listed), sorted(statuses))
 
     def test_documents_every_option_of_quevra_run(self):
-        code = (ROOT / "tools" / "quevra_run.cpp").read_text(encoding="utf-8")
+        code = (ROOT / "cli" / "quevra_run.cpp").read_text(encoding="utf-8")
         options = set(re.findall(r'"(--[a-z-]+)"', code))
         self.assertIn("--version", options)
         for option in options:

@@ -1,10 +1,10 @@
-#include "tools/preview/temp_records.h"
+#include "preview/temp_records.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 
-#include "tools/preview/cp932.h"
+#include "preview/cp932.h"
 
 namespace quevra::preview {
 namespace {

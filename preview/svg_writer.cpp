@@ -1,4 +1,4 @@
-#include "tools/preview/svg_writer.h"
+#include "preview/svg_writer.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "tools/preview/cp932.h"
+#include "preview/cp932.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,7 +13,7 @@ struct Mapping {
 };
 
 constexpr Mapping kTable[] = {
-#include "tools/preview/cp932_table.inc"
+#include "preview/cp932_table.inc"
 };
 
 static_assert(std::is_sorted(std::begin(kTable), std::end(kTable),

@@ -1,9 +1,9 @@
 // The policy of the exchange files over the platform's primitives: reading in
 // chunks, and replacing the output only when it is complete.
 
-#include "exchange/os_file.h"
+#include "os/os_file.h"
 
-#include "exchange/os_primitives.h"
+#include "os/os_primitives.h"
 
 namespace quevra::os {
 namespace {

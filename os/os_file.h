@@ -9,7 +9,7 @@
 #include <functional>
 #include <string_view>
 
-#include "exchange/os_types.h"
+#include "os/os_types.h"
 
 namespace quevra::os {
 

@@ -1,4 +1,4 @@
-#include "exchange/os_types.h"
+#include "os/os_types.h"
 
 #include <gtest/gtest.h>
 

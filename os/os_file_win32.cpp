@@ -4,7 +4,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "exchange/os_primitives.h"
+#include "os/os_primitives.h"
 
 namespace quevra::os {
 

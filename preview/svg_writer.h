@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/preview/temp_records.h"
+#include "preview/temp_records.h"
 #include "wave/wave_types.h"
 
 namespace quevra::preview {

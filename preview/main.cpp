@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "exchange/os_file.h"
+#include "os/os_file.h"
 #include "exchange/point_file.h"
 #include "quevra_version.h"
-#include "tools/preview/svg_writer.h"
-#include "tools/preview/temp_records.h"
+#include "preview/svg_writer.h"
+#include "preview/temp_records.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "exchange/os_types.h"
+#include "os/os_types.h"
 #include "quevra_version.h"
 #include "run/run_execute.h"
 

@@ -9,7 +9,7 @@
 #include <csignal>
 #include <string>
 
-#include "exchange/os_primitives.h"
+#include "os/os_primitives.h"
 
 namespace quevra::os {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "exchange/os_file.h"
-#include "exchange/os_types.h"
+#include "os/os_file.h"
+#include "os/os_types.h"
 
 namespace quevra::os::sys {
 
