@@ -233,8 +233,8 @@ int Run(const std::vector<std::string>& args) {
 // The command line as UTF-16, made UTF-8 as quevra-run makes it: a narrow
 // argv in the ANSI code page cannot spell a Japanese file name.
 int wmain(int argc, wchar_t** argv) {
-  // The picture and the messages in the same bytes as the native build's.
-  _setmode(_fileno(stdout), _O_BINARY);
+  // The messages in the same bytes as the native build's: UTF-8, ended by LF.
+  // Standard output keeps the C runtime's text mode, as it always had.
   _setmode(_fileno(stderr), _O_BINARY);
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) args.push_back(quevra::win32::Narrow(argv[i]));
