@@ -79,13 +79,13 @@ struct FileIdentity {
 // FIFO's other end.
 FileError IdentifyFile(const NativePath& path, FileIdentity& identity);
 
-// Whether a ReplacingFile may put a new file at `path` without destroying or
-// waiting on something that is no file of pictures or text: fine when nothing
-// is there (`exists` false) or a regular file that is not a link. A folder
-// fails as writing it would (EISDIR, ERROR_ACCESS_DENIED); a link, a
-// FIFO, a socket or a device as unsupported (ENOTSUP, ERROR_NOT_SUPPORTED).
-// Looked at without opening it for reading or writing.
-FileError CheckPlainTarget(const NativePath& path, bool& exists);
+// Whether a ReplacingFile may put a new file at `path`: when nothing is there,
+// or a regular file that is not a link. Anything else the rename would destroy
+// (a link, a device) or the user meant otherwise: a folder fails as writing it
+// would (EISDIR, ERROR_ACCESS_DENIED); a link, a FIFO, a socket or a device as
+// unsupported (ENOTSUP, ERROR_NOT_SUPPORTED). Looked at, never opened for
+// reading or writing, so a FIFO without a reader is answered at once.
+FileError CheckPlainTarget(const NativePath& path);
 
 // `path` cut after its last separator: the folder (with its separator, empty
 // for a bare name) and the name, so that Join(folder, name) is `path` again.

@@ -180,14 +180,12 @@ FileError IdentifyFile(const NativePath& path, FileIdentity& identity) {
 
 // lstat: a link is the link, not what it points to (renaming over it would
 // replace the link), and a FIFO is never opened, so nothing waits for a reader.
-FileError CheckPlainTarget(const NativePath& path, bool& exists) {
+FileError CheckPlainTarget(const NativePath& path) {
   struct stat status {};
-  exists = false;
   if (::lstat(path.c_str(), &status) != 0) {
-    if (errno == ENOENT) return {};
-    return sys::Errno();  // ENOTDIR, EACCES, ...
+    if (errno == ENOENT) return {};  // a new file
+    return sys::Errno();             // ENOTDIR, EACCES, ...
   }
-  exists = true;
   if (S_ISDIR(status.st_mode)) return {EISDIR};
   if (!S_ISREG(status.st_mode)) return {ENOTSUP};
   return {};

@@ -194,14 +194,12 @@ FileError IdentifyFile(const NativePath& path, FileIdentity& identity) {
   return error;
 }
 
-FileError CheckPlainTarget(const NativePath& path, bool& exists) {
-  exists = false;
+FileError CheckPlainTarget(const NativePath& path) {
   const HANDLE h = OpenToLookAt(path, false);
   if (h == INVALID_HANDLE_VALUE) {
     const FileError error = sys::LastError();
-    return error.code == ERROR_FILE_NOT_FOUND ? FileError{} : error;
+    return error.code == ERROR_FILE_NOT_FOUND ? FileError{} : error;  // a new file
   }
-  exists = true;
   BY_HANDLE_FILE_INFORMATION info{};
   FileError error;
   if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info))

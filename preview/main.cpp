@@ -122,8 +122,7 @@ bool OutputAllowed(const std::string& output, const std::string& input, const st
       }
     }
   }
-  bool exists = false;
-  if (const FileError error = quevra::os::CheckPlainTarget(target, exists); error.failed()) {
+  if (const FileError error = quevra::os::CheckPlainTarget(target); error.failed()) {
     FileMessage("write", output, error);
     return false;
   }
