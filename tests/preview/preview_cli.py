@@ -377,10 +377,12 @@ class UsersFiles(unittest.TestCase):
                 self.assert_refused(["temp.txt", "-o", "wave.svg"], "quevra-preview: cannot write wave.svg",
                                     code, arrange=lambda: make(WORK / "wave.svg"))
 
-    def test_a_failed_write_keeps_the_old_picture_and_leaves_nothing(self):
-        # The temporary file cannot be made: its folder is missing.
+    def test_a_missing_folder_leaves_nothing(self):
+        # The temporary file cannot be made.
         self.assert_refused(["temp.txt", "-o", "missing/wave.svg"],
                             "quevra-preview: cannot write missing/wave.svg", errno.ENOENT)
+
+    def test_a_full_disk_keeps_the_old_picture_and_leaves_nothing(self):
         # The disk fills in the middle of the picture.
         with FullDisk(WORK / "full") as full:
             (full / "wave.svg").write_bytes(OLD_PICTURE)
