@@ -32,8 +32,8 @@ WATCHDOG = 120
 def run(program, *args, timeout=WATCHDOG, **options):
     """`program` is a command (a list, the emulator in front) or a path."""
     command = (program if isinstance(program, list) else [program]) + list(args)
-    done = subprocess.run(command, cwd=WORK, capture_output=True, timeout=timeout, env=ENV,
-                          **options)
+    options.setdefault("env", ENV)
+    done = subprocess.run(command, cwd=WORK, capture_output=True, timeout=timeout, **options)
     return done.returncode, done.stdout, done.stderr.decode("utf-8")
 
 
@@ -404,7 +404,9 @@ class UsersFiles(unittest.TestCase):
                 strace = ["strace", "-f", "-qq", "-o", str(trace), "-e", f"trace={calls}",
                           "-e", f"inject={calls}:error={errno.errorcode[code]}"]
                 before = snapshot(WORK)
-                status, out, err = run(strace + PREVIEW, "temp.txt", "-o", "wave.svg", timeout=PROMPT)
+                # The sanitizer build's leak check cannot run under ptrace.
+                status, out, err = run(strace + PREVIEW, "temp.txt", "-o", "wave.svg", timeout=PROMPT,
+                                       env=dict(ENV, ASAN_OPTIONS="detect_leaks=0"))
                 self.assertIn("(INJECTED)", trace.read_text(), "the fault did not happen")
                 self.assertEqual((status, out), (2, b""), err)
                 assert_file_message(self, err, "quevra-preview: cannot write wave.svg", code)
