@@ -50,6 +50,9 @@ public:
   ~ReplacingFile() { Discard(); }
 
   FileError Open(const NativePath& folder, std::string_view name);
+  // The same for a target given as one path, its name in the system's own
+  // characters.
+  FileError Open(const NativePath& path);
   FileError Write(const char* data, std::size_t size);
   // Any failure discards: the target is then as it was before Open.
   FileError Commit();
@@ -58,6 +61,34 @@ public:
 private:
   NativePath target_;
   TemporaryFile temporary_;
+
+  FileError OpenIn(const NativePath& folder, const NativePath& name);
 };
+
+// Which file a path names, as the system tells files apart: the device and
+// inode on POSIX, the volume serial number and file index on Windows. "x",
+// "./x", a hard link to x and a link to it name one file.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of what `path` names, links followed; fails as reading it would
+// (no such file, no permission). Nothing is read, and nothing waits for a
+// FIFO's other end.
+FileError IdentifyFile(const NativePath& path, FileIdentity& identity);
+
+// Whether a ReplacingFile may put a new file at `path`: when nothing is there,
+// or a regular file that is not a link. Anything else the rename would destroy
+// (a link, a device) or the user meant otherwise: a folder fails as writing it
+// would (EISDIR, ERROR_ACCESS_DENIED); a link, a FIFO, a socket or a device as
+// unsupported (ENOTSUP, ERROR_NOT_SUPPORTED). Looked at, never opened for
+// reading or writing, so a FIFO without a reader is answered at once.
+FileError CheckPlainTarget(const NativePath& path);
+
+// `path` cut after its last separator: the folder (with its separator, empty
+// for a bare name) and the name, so that Join(folder, name) is `path` again.
+void SplitFolder(const NativePath& path, NativePath& folder, NativePath& name);
 
 }  // namespace quevra::os

@@ -164,4 +164,31 @@ void ForEachName(const NativePath& folder, const std::function<void(const Native
 }
 
 }  // namespace sys
+
+void SplitFolder(const NativePath& path, NativePath& folder, NativePath& name) {
+  const std::size_t cut = path.rfind('/') + 1;  // 0 without a separator
+  folder = path.substr(0, cut);
+  name = path.substr(cut);
+}
+
+FileError IdentifyFile(const NativePath& path, FileIdentity& identity) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return sys::Errno();
+  identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  return {};
+}
+
+// lstat: a link is the link, not what it points to (renaming over it would
+// replace the link), and a FIFO is never opened, so nothing waits for a reader.
+FileError CheckPlainTarget(const NativePath& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return {};  // a new file
+    return sys::Errno();             // ENOTDIR, EACCES, ...
+  }
+  if (S_ISDIR(status.st_mode)) return {EISDIR};
+  if (!S_ISREG(status.st_mode)) return {ENOTSUP};
+  return {};
+}
+
 }  // namespace quevra::os

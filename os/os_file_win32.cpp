@@ -160,4 +160,56 @@ void ForEachName(const NativePath& folder, const std::function<void(const Native
 }
 
 }  // namespace sys
+
+void SplitFolder(const NativePath& path, NativePath& folder, NativePath& name) {
+  const std::size_t cut = path.find_last_of(L"\\/:") + 1;  // 0 without a separator; "C:name"
+  folder = path.substr(0, cut);
+  name = path.substr(cut);
+}
+
+namespace {
+
+// A handle to look at a file with, no read or write access asked: opening it
+// neither reads a device nor waits on a pipe. Backup semantics open a folder
+// too; without `followLink`, a link (a reparse point) is opened itself.
+HANDLE OpenToLookAt(const NativePath& path, bool followLink) {
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                     nullptr);
+}
+
+}  // namespace
+
+FileError IdentifyFile(const NativePath& path, FileIdentity& identity) {
+  const HANDLE h = OpenToLookAt(path, true);
+  if (h == INVALID_HANDLE_VALUE) return sys::LastError();
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info);
+  const FileError error = known ? FileError{} : FileError{ERROR_NOT_SUPPORTED};  // a pipe, a device
+  CloseHandle(h);
+  if (known)
+    identity = {info.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return error;
+}
+
+FileError CheckPlainTarget(const NativePath& path) {
+  const HANDLE h = OpenToLookAt(path, false);
+  if (h == INVALID_HANDLE_VALUE) {
+    const FileError error = sys::LastError();
+    return error.code == ERROR_FILE_NOT_FOUND ? FileError{} : error;  // a new file
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  FileError error;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info))
+    error = {ERROR_NOT_SUPPORTED};  // a pipe, a console, a device
+  else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    error = {ERROR_ACCESS_DENIED};  // what opening a folder to write says
+  else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    error = {ERROR_NOT_SUPPORTED};
+  CloseHandle(h);
+  return error;
+}
+
 }  // namespace quevra::os

@@ -1,12 +1,16 @@
 // quevra-preview: draws a "temp.txt" as SVG, to look at a run's output without
 // the host. Two passes over the file, one for the extent and one to draw, so
-// its memory stays the same for ten records or ten million.
+// its memory stays the same for ten records or ten million. An output file is
+// written as the run writes "temp.txt": beside the old one, renamed over it
+// only when complete, and never over one of the files it reads.
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/os_file.h"
 #include "exchange/point_file.h"
@@ -14,32 +18,63 @@
 #include "preview/svg_writer.h"
 #include "preview/temp_records.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <stdlib.h>
+
+#include "win32/system_message.h"
+#include "win32/text_convert.h"
+#endif
+
 namespace {
+
+using quevra::os::FileError;
 
 constexpr const char* kUsage = "usage: quevra-preview TEMP [--points POINTFILE] [-o OUT.svg]\n";
 
 // Exit statuses: 0 drawn, 1 drawn but lines were skipped, 2 nothing drawn.
 enum : int { kDrawn = 0, kSkippedLines = 1, kFailed = 2 };
 
-// An argument as the system's path, converted as std::filesystem converts it
-// (a developer's tool: the dialog and quevra-run keep std::filesystem out).
+// An argument (UTF-8, the program's own text) as the system's path.
 quevra::os::NativePath PathOf(const std::string& argument) {
-  return std::filesystem::path(argument).native();
+#ifdef _WIN32
+  return quevra::win32::Widen(argument);
+#else
+  return argument;
+#endif
 }
 
-// Feeds `reader` the whole file; false when it cannot be read. Only regular
-// files are read: a FIFO or a device (/dev/zero) is refused at once.
-bool ReadInto(const std::string& path, quevra::preview::TempRecordReader& reader) {
-  if (quevra::os::ReadFileChunks(PathOf(path), [&](std::string_view chunk) { reader.Feed(chunk); })
-          .failed())
-    return false;
-  reader.Finish();
-  return true;
+// The system's words for a file operation's failure, in UTF-8.
+std::string Reason(FileError error) {
+#ifdef _WIN32
+  return quevra::win32::Narrow(quevra::win32::SystemMessage(error.code));
+#else
+  return std::strerror(static_cast<int>(error.code));
+#endif
 }
 
-void CannotRead(const std::string& path) {
-  std::fprintf(stderr, "quevra-preview: cannot read %s (missing, unreadable, or no regular file)\n",
-               path.c_str());
+// What a failed write to standard output said: errno natively; msvcrt keeps
+// the system's own code beside its errno.
+FileError StandardOutputError() {
+#ifdef _WIN32
+  if (_doserrno != 0) return {static_cast<std::uint32_t>(_doserrno)};
+#endif
+  return {static_cast<std::uint32_t>(errno != 0 ? errno : EIO)};
+}
+
+// "cannot read PATH" or "cannot write PATH", and the system's reason below it.
+void FileMessage(const char* what, const std::string& path, FileError error) {
+  std::fprintf(stderr, "quevra-preview: cannot %s %s\n%s\n", what, path.c_str(), Reason(error).c_str());
+}
+
+// Feeds `reader` the whole file. Only regular files are read: a FIFO or a
+// device (/dev/zero) is refused at once.
+FileError ReadInto(const std::string& path, quevra::preview::TempRecordReader& reader) {
+  const FileError error =
+      quevra::os::ReadFileChunks(PathOf(path), [&](std::string_view chunk) { reader.Feed(chunk); });
+  if (!error.failed()) reader.Finish();
+  return error;
 }
 
 // The first pass: the extent, and every problem reported as it is met.
@@ -64,12 +99,41 @@ struct SecondPass : quevra::preview::RecordVisitor {
   void OnProblem(const quevra::preview::Problem&) override {}
 };
 
-}  // namespace
+// An output file may be written only where that destroys nothing the user
+// keeps: not over the records or the point file by any of their names (a
+// hard link, "./temp.txt"; the second pass would read the picture), and not
+// over what is no regular file (a FIFO would wait for a reader, a device or a
+// link would be replaced). Decided before anything is opened for writing.
+bool OutputAllowed(const std::string& output, const std::string& input, const std::string& points) {
+  const quevra::os::NativePath target = PathOf(output);
+  quevra::os::FileIdentity outputFile;
+  if (!quevra::os::IdentifyFile(target, outputFile).failed()) {
+    const struct {
+      const std::string& path;
+      const char* what;
+    } inputs[] = {{input, "records file"}, {points, "point file"}};
+    for (const auto& in : inputs) {
+      quevra::os::FileIdentity inputFile;
+      if (!in.path.empty() && !quevra::os::IdentifyFile(PathOf(in.path), inputFile).failed() &&
+          inputFile == outputFile) {
+        std::fprintf(stderr, "quevra-preview: %s is the %s %s; not written over\n", output.c_str(),
+                     in.what, in.path.c_str());
+        return false;
+      }
+    }
+  }
+  if (const FileError error = quevra::os::CheckPlainTarget(target); error.failed()) {
+    FileMessage("write", output, error);
+    return false;
+  }
+  return true;
+}
 
-int main(int argc, char** argv) {
+// The arguments in UTF-8.
+int Run(const std::vector<std::string>& args) {
   std::string input, points, output;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
     std::string* target = nullptr;
     if (arg == "--points") target = &points;
     else if (arg == "-o") target = &output;
@@ -78,11 +142,11 @@ int main(int argc, char** argv) {
       return kDrawn;
     }
     if (target != nullptr) {
-      if (i + 1 >= argc) {
+      if (i + 1 >= args.size()) {
         std::fputs(kUsage, stderr);
         return kFailed;
       }
-      *target = argv[++i];
+      *target = args[++i];
     } else if (input.empty() && !arg.starts_with("-")) {
       input = arg;
     } else {
@@ -94,14 +158,16 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return kFailed;
   }
+  if (!output.empty() && !OutputAllowed(output, input, points)) return kFailed;
 
   bool skipped = false;
   std::optional<quevra::HostPoints> marks;
   if (!points.empty()) {
     quevra::PointFileParser parser;
-    if (quevra::os::ReadFileChunks(PathOf(points), [&](std::string_view chunk) { parser.Feed(chunk); })
-            .failed()) {
-      CannotRead(points);
+    if (const FileError error = quevra::os::ReadFileChunks(
+            PathOf(points), [&](std::string_view chunk) { parser.Feed(chunk); });
+        error.failed()) {
+      FileMessage("read", points, error);
       return kFailed;
     }
     const quevra::PointFile file = parser.Finish();
@@ -122,40 +188,57 @@ int main(int argc, char** argv) {
   FirstPass first(input);
   {
     quevra::preview::TempRecordReader reader(first);
-    if (!ReadInto(input, reader)) {
-      CannotRead(input);
+    if (const FileError error = ReadInto(input, reader); error.failed()) {
+      FileMessage("read", input, error);
       return kFailed;
     }
   }
   if (marks) first.extent.AddMarks(*marks);
   skipped = skipped || first.skipped;
 
-  std::FILE* out = stdout;
-  if (!output.empty()) {
-    out = std::fopen(output.c_str(), "wb");
-    if (out == nullptr) {
-      std::fprintf(stderr, "quevra-preview: cannot write %s\n", output.c_str());
-      return kFailed;
-    }
-  }
-  bool written = true;
+  // The picture goes to a temporary file beside the output, or to standard
+  // output; the first failure is kept and nothing more is written.
+  quevra::os::ReplacingFile file;
+  FileError written;
+  if (!output.empty()) written = file.Open(PathOf(output));
   quevra::preview::SvgWriter writer(first.extent, marks, [&](std::string_view piece) {
-    written = written && std::fwrite(piece.data(), 1, piece.size(), out) == piece.size();
+    if (written.failed()) return;
+    if (!output.empty()) written = file.Write(piece.data(), piece.size());
+    else if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size())
+      written = StandardOutputError();
   });
   SecondPass second(writer);
   quevra::preview::TempRecordReader reader(second);
-  const bool read = ReadInto(input, reader);
-  writer.End();
-  written = std::fflush(out) == 0 && written;
-  if (out != stdout) written = std::fclose(out) == 0 && written;
-  if (!read) {
-    CannotRead(input);
-    return kFailed;
+  const FileError read = written.failed() ? FileError{} : ReadInto(input, reader);
+  if (read.failed()) {
+    FileMessage("read", input, read);
+    return kFailed;  // the temporary file goes with `file`
   }
-  if (!written) {
-    std::fprintf(stderr, "quevra-preview: cannot write %s\n",
-                 output.empty() ? "to standard output" : output.c_str());
+  writer.End();
+  if (!written.failed()) {
+    if (!output.empty()) written = file.Commit();
+    else if (std::fflush(stdout) != 0) written = StandardOutputError();
+  }
+  if (written.failed()) {
+    FileMessage("write", output.empty() ? "to standard output" : output, written);
     return kFailed;
   }
   return skipped ? kSkippedLines : kDrawn;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The command line as UTF-16, made UTF-8 as quevra-run makes it: a narrow
+// argv in the ANSI code page cannot spell a Japanese file name.
+int wmain(int argc, wchar_t** argv) {
+  // The messages in the same bytes as the native build's: UTF-8, ended by LF.
+  // Standard output keeps the C runtime's text mode, as it always had.
+  _setmode(_fileno(stderr), _O_BINARY);
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.push_back(quevra::win32::Narrow(argv[i]));
+  return Run(args);
+}
+#else
+int main(int argc, char** argv) { return Run(std::vector<std::string>(argv, argv + argc)); }
+#endif

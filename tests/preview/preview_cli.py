@@ -1,11 +1,15 @@
 """quevra-preview as a user runs it, and librsvg rendering what it writes;
-hostile input; with "memory", the peak memory of long inputs instead.
-Usage: preview_cli.py WORKDIR QUEVRA_RUN QUEVRA_PREVIEW RSVG_CONVERT|- [memory]"""
+hostile input; the user's files kept whatever the output is; with "memory",
+the peak memory of long inputs instead. For the Windows build the emulator
+comes last and the programs run under it.
+Usage: preview_cli.py WORKDIR QUEVRA_RUN QUEVRA_PREVIEW RSVG_CONVERT|- [memory | EMULATOR...]"""
+import errno
 import os
 import pathlib
 import random
 import re
 import shutil
+import stat
 import struct
 import subprocess
 import sys
@@ -13,22 +17,33 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 WORK = pathlib.Path(sys.argv[1]) / "quevra-preview-cli"
-RUN, PREVIEW = sys.argv[2], sys.argv[3]
 RSVG = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] not in ("", "-") else None
 MEMORY = len(sys.argv) > 5 and sys.argv[5] == "memory"
+EMULATOR = [] if MEMORY else sys.argv[5:]
+EMULATED = bool(EMULATOR)  # the Windows build, under Wine
+RUN, PREVIEW = EMULATOR + [sys.argv[2]], EMULATOR + [sys.argv[3]]
+# Wine turns the Unix command line into UTF-16 through the locale's character
+# set: UTF-8, so that a Japanese name reaches the program as it is.
+ENV = dict(os.environ, LC_ALL="C.UTF-8")
 # No answer within this is a hang.
 WATCHDOG = 120
 
 
-def run(*command):
-    done = subprocess.run(list(command), cwd=WORK, capture_output=True, timeout=WATCHDOG)
+def run(program, *args, timeout=WATCHDOG, **options):
+    """`program` is a command (a list, the emulator in front) or a path."""
+    command = (program if isinstance(program, list) else [program]) + list(args)
+    options.setdefault("env", ENV)
+    done = subprocess.run(command, cwd=WORK, capture_output=True, timeout=timeout, **options)
     return done.returncode, done.stdout, done.stderr.decode("utf-8")
 
 
 def peak_memory(*command):
     """Exit status, stderr and the peak resident memory in bytes of one child
-    process, from the kernel's account of it (wait4), not from timing."""
-    child = subprocess.Popen(list(command), cwd=WORK, stdout=subprocess.DEVNULL,
+    process, from the kernel's account of it (wait4), not from timing. Its
+    standard output, the picture, goes to /dev/null."""
+    program, args = command[0], list(command[1:])
+    child = subprocess.Popen((program if isinstance(program, list) else [program]) + args,
+                             cwd=WORK, stdout=subprocess.DEVNULL,
                              stderr=subprocess.PIPE)
     with child.stderr:
         err = child.stderr.read()
@@ -47,6 +62,25 @@ def assert_clean_svg(test, svg):
     test.assertIsNone(re.search(r"nan|inf", text, re.IGNORECASE), "a number that is not finite")
     ElementTree.fromstring(svg)  # raises unless it is well-formed XML
     return text
+
+
+def entries(folder=None):
+    return sorted(p.name for p in (folder or WORK).iterdir())
+
+
+def assert_file_message(test, err, message, code):
+    """A file message on stderr: the message, then the system's reason on a
+    line of its own: strerror's text for the errno natively; under Wine, where
+    the text is FormatMessage's, one line of some text."""
+    lines = err.split("\n")
+    test.assertEqual(len(lines), 3, f"a message and one reason line, ended by LF: {err!r}")
+    test.assertEqual(lines[0], message)
+    test.assertEqual(lines[2], "")
+    if EMULATED:
+        test.assertTrue(lines[1].strip() and "\r" not in lines[1], f"no reason: {err!r}")
+    else:
+        test.assertEqual(lines[1], os.strerror(code))
+    return lines[1]
 
 
 def png_size(path):
@@ -102,12 +136,21 @@ class PreviewCli(unittest.TestCase):
 
     def test_unreadable_input_is_an_error_without_output(self):
         (WORK / "folder").mkdir()
-        for args in (["missing.txt"], ["folder"], []):
+        (WORK / "temp.txt").write_bytes(b"0 0 1 1\r\n")
+        # Each row: the arguments, the file named, the errno of the reason natively.
+        for args, name, code in [(["missing.txt"], "missing.txt", errno.ENOENT),
+                                 (["folder"], "folder", errno.EISDIR),
+                                 (["temp.txt", "--points", "missing.txt"], "missing.txt", errno.ENOENT),
+                                 (["temp.txt", "--points", "folder"], "folder", errno.EISDIR)]:
             with self.subTest(args=args):
                 status, out, err = run(PREVIEW, *args, "-o", "never.svg")
                 self.assertEqual((status, out), (2, b""))
-                self.assertNotEqual(err, "")
+                assert_file_message(self, err, f"quevra-preview: cannot read {name}", code)
                 self.assertFalse((WORK / "never.svg").exists())
+        status, out, err = run(PREVIEW, "-o", "never.svg")
+        self.assertEqual((status, out), (2, b""))
+        self.assertTrue(err.startswith("usage: quevra-preview"), err)
+        self.assertEqual(entries(), ["folder", "temp.txt"])
 
 
 class HostileInput(unittest.TestCase):
@@ -196,15 +239,223 @@ class HostileInput(unittest.TestCase):
     def test_input_that_is_no_regular_file_is_refused_at_once(self):
         os.mkfifo(WORK / "fifo")
         (WORK / "temp.txt").write_bytes(b"0 0 1 1\r\n")
-        for args in (["/dev/zero"], ["fifo"], ["temp.txt", "--points", "/dev/zero"],
-                     ["temp.txt", "--points", "fifo"]):
+        for args, name in ((["/dev/zero"], "/dev/zero"), (["fifo"], "fifo"),
+                           (["temp.txt", "--points", "/dev/zero"], "/dev/zero"),
+                           (["temp.txt", "--points", "fifo"], "fifo")):
             with self.subTest(args=args):
                 status, out, err = run(PREVIEW, *args, "-o", "never.svg")
                 self.assertEqual((status, out), (2, b""))
-                self.assertIn("cannot read", err)
+                assert_file_message(self, err, f"quevra-preview: cannot read {name}", errno.ENOTSUP)
                 self.assertFalse((WORK / "never.svg").exists())
 
     render = PreviewCli.render
+
+
+RECORDS = b"0 0 10 0\r\nci 5 0 5 0 180\r\n10 0 10 10\r\n"
+POINTS = b"hp1 0 0 0 0\r\nhp2 0 0 10 0\r\n"
+OLD_PICTURE = b'<svg xmlns="http://www.w3.org/2000/svg"><text>the old picture</text></svg>\n'
+# An answer that takes longer than this is one that waited (a FIFO's reader);
+# Wine's start in a booted prefix takes a fraction of it.
+PROMPT = 20
+
+
+def snapshot(folder):
+    """Every entry under `folder` as its user would find it: a file's inode and
+    bytes, a link's target, a FIFO or a folder as such."""
+    found = {}
+    for path in sorted(folder.rglob("*")):
+        info = path.lstat()
+        name = path.relative_to(folder).as_posix()
+        if stat.S_ISLNK(info.st_mode):
+            found[name] = ("link", os.readlink(path))
+        elif stat.S_ISREG(info.st_mode):
+            found[name] = ("file", info.st_ino, path.read_bytes())
+        elif stat.S_ISFIFO(info.st_mode):
+            found[name] = ("fifo", info.st_ino)
+        elif stat.S_ISDIR(info.st_mode):
+            found[name] = ("folder", info.st_ino)
+        else:
+            found[name] = ("other", info.st_mode)
+    return found
+
+
+class FullDisk:
+    """A 64 KiB tmpfs at `path` for the life of the block (root only)."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def __enter__(self):
+        self.path.mkdir()
+        if os.geteuid() != 0:
+            raise unittest.SkipTest("mounting a small tmpfs needs root")
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", str(self.path)],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            raise unittest.SkipTest(f"mounting a small tmpfs is not permitted here: {done.stderr.strip()}")
+        return self.path
+
+    def __exit__(self, *_):
+        subprocess.run(["umount", str(self.path)], check=True)
+
+
+def link_to(target):
+    return lambda path: path.symlink_to(target)
+
+
+class UsersFiles(unittest.TestCase):
+    """Whatever the output is, the preview keeps the user's files: an output
+    that is one of its inputs, or no regular file, is refused before anything
+    is written, and a write that fails leaves the old picture byte for byte and
+    nothing beside it. Each row compares the whole folder before and after."""
+
+    def setUp(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+        WORK.mkdir(parents=True)
+        (WORK / "temp.txt").write_bytes(RECORDS)
+        (WORK / "jwc_temp.txt").write_bytes(POINTS)
+
+    def tearDown(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+
+    def assert_refused(self, args, message, code=None, arrange=None):
+        """Exit 2 at once with `message` (and the reason for `code`, when
+        given), every file as it was."""
+        if arrange:
+            arrange()
+        before = snapshot(WORK)
+        status, out, err = run(PREVIEW, *args, timeout=PROMPT)
+        self.assertEqual((status, out), (2, b""), err)
+        if code is None:
+            self.assertEqual(err, message + "\n")
+        else:
+            assert_file_message(self, err, message, code)
+        self.assertEqual(snapshot(WORK), before)
+
+    def test_an_output_that_is_an_input_is_refused(self):
+        records = "quevra-preview: {} is the records file {}; not written over"
+        points = "quevra-preview: {} is the point file {}; not written over"
+        full = str(WORK / "temp.txt")
+        hard_link = lambda name: lambda: os.link(WORK / name, WORK / "link.txt")
+        # Each row: the case, what is made first, the arguments, the message.
+        rows = [
+            ("-o the records file", None, ["temp.txt", "-o", "temp.txt"],
+             records.format("temp.txt", "temp.txt")),
+            ("-o ./ the records file", None, ["temp.txt", "-o", "./temp.txt"],
+             records.format("./temp.txt", "temp.txt")),
+            ("-o the records file by its full path", None, ["temp.txt", "-o", full],
+             records.format(full, "temp.txt")),
+            ("-o a hard link to the records file", hard_link("temp.txt"), ["temp.txt", "-o", "link.txt"],
+             records.format("link.txt", "temp.txt")),
+            ("the records through a hard link, -o the records file", hard_link("temp.txt"),
+             ["link.txt", "-o", "temp.txt"], records.format("temp.txt", "link.txt")),
+            ("-o the point file", None, ["temp.txt", "--points", "jwc_temp.txt", "-o", "jwc_temp.txt"],
+             points.format("jwc_temp.txt", "jwc_temp.txt")),
+            ("-o a hard link to the point file", hard_link("jwc_temp.txt"),
+             ["temp.txt", "--points", "jwc_temp.txt", "-o", "link.txt"],
+             points.format("link.txt", "jwc_temp.txt")),
+            ("-o a link to the records file", lambda: (WORK / "link.txt").symlink_to("temp.txt"),
+             ["temp.txt", "-o", "link.txt"], records.format("link.txt", "temp.txt")),
+        ]
+        for case, arrange, args, message in rows:
+            with self.subTest(case=case):
+                self.setUp()
+                self.assert_refused(args, message, arrange=arrange)
+
+    def test_an_output_that_is_no_regular_file_is_refused_at_once(self):
+        # Each row: the case, what stands at wave.svg, the errno of the reason natively.
+        rows = [("a FIFO", os.mkfifo, errno.ENOTSUP),
+                ("a link to /dev/null", link_to("/dev/null"), errno.ENOTSUP),
+                ("a folder", lambda p: (p / "inside").mkdir(parents=True), errno.EISDIR)]
+        if not EMULATED:  # Wine looks through a link as the host's files do
+            rows.append(("a link to an old picture",
+                         lambda p: ((WORK / "old.svg").write_bytes(OLD_PICTURE), p.symlink_to("old.svg")),
+                         errno.ENOTSUP))
+        for case, make, code in rows:
+            with self.subTest(case=case):
+                self.setUp()
+                self.assert_refused(["temp.txt", "-o", "wave.svg"], "quevra-preview: cannot write wave.svg",
+                                    code, arrange=lambda: make(WORK / "wave.svg"))
+
+    def test_a_missing_folder_leaves_nothing(self):
+        # The temporary file cannot be made.
+        self.assert_refused(["temp.txt", "-o", "missing/wave.svg"],
+                            "quevra-preview: cannot write missing/wave.svg", errno.ENOENT)
+
+    def test_a_full_disk_keeps_the_old_picture_and_leaves_nothing(self):
+        # The disk fills in the middle of the picture.
+        with FullDisk(WORK / "full") as full:
+            (full / "wave.svg").write_bytes(OLD_PICTURE)
+            (WORK / "temp.txt").write_bytes(b"".join(b"%d 0 %d 10\r\n" % (i, i) for i in range(4000)))
+            self.assert_refused(["temp.txt", "-o", "full/wave.svg"],
+                                "quevra-preview: cannot write full/wave.svg", errno.ENOSPC)
+            self.assertEqual(entries(full), ["wave.svg"])
+
+    @unittest.skipIf(EMULATED or shutil.which("strace") is None, "faults injected by strace, natively")
+    def test_a_fault_at_each_later_step_keeps_the_old_picture(self):
+        # Each row: the step, the system calls that fail, the errno they fail with.
+        rows = [("naming the complete file", "linkat", errno.EDQUOT),
+                ("renaming it over the old picture", "rename,renameat,renameat2", errno.EIO)]
+        for step, calls, code in rows:
+            with self.subTest(step=step):
+                self.setUp()
+                (WORK / "wave.svg").write_bytes(OLD_PICTURE)
+                trace = WORK.parent / "strace.log"
+                strace = ["strace", "-f", "-qq", "-o", str(trace), "-e", f"trace={calls}",
+                          "-e", f"inject={calls}:error={errno.errorcode[code]}"]
+                before = snapshot(WORK)
+                # The sanitizer build's leak check cannot run under ptrace.
+                status, out, err = run(strace + PREVIEW, "temp.txt", "-o", "wave.svg", timeout=PROMPT,
+                                       env=dict(ENV, ASAN_OPTIONS="detect_leaks=0"))
+                self.assertIn("(INJECTED)", trace.read_text(), "the fault did not happen")
+                self.assertEqual((status, out), (2, b""), err)
+                assert_file_message(self, err, "quevra-preview: cannot write wave.svg", code)
+                self.assertEqual(snapshot(WORK), before)
+
+    def test_an_old_picture_is_replaced_whole(self):
+        (WORK / "wave.svg").write_bytes(OLD_PICTURE)
+        inputs = {k: v for k, v in snapshot(WORK).items() if k != "wave.svg"}
+        status, out, err = run(PREVIEW, "temp.txt", "--points", "jwc_temp.txt", "-o", "wave.svg")
+        self.assertEqual((status, out, err), (0, b"", ""))
+        svg = assert_clean_svg(self, (WORK / "wave.svg").read_bytes())
+        self.assertEqual((svg.count("<line "), svg.count("<path ")), (2, 1))
+        self.assertTrue(svg.endswith("</svg>\n"))
+        after = snapshot(WORK)
+        del after["wave.svg"]
+        self.assertEqual(after, inputs)
+
+
+class JapanesePaths(unittest.TestCase):
+    """Paths that no Western code page can spell, as arguments and in messages."""
+
+    def setUp(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+        (WORK / "図面").mkdir(parents=True)
+        (WORK / "波線.txt").write_bytes(RECORDS)
+        (WORK / "点.txt").write_bytes(POINTS)
+
+    def tearDown(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+
+    def test_a_wave_is_read_and_drawn(self):
+        (WORK / "図面" / "波線.svg").write_bytes(OLD_PICTURE)
+        status, out, err = run(PREVIEW, "波線.txt", "--points", "点.txt", "-o", "図面/波線.svg")
+        self.assertEqual((status, out, err), (0, b"", ""))
+        self.assertEqual(entries(WORK / "図面"), ["波線.svg"])
+        svg = assert_clean_svg(self, (WORK / "図面" / "波線.svg").read_bytes())
+        self.assertEqual((svg.count("<line "), svg.count("<path ")), (2, 1))
+        self.assertIn('class="hp1"', svg)
+        self.assertEqual(((WORK / "波線.txt").read_bytes(), (WORK / "点.txt").read_bytes()), (RECORDS, POINTS))
+
+    def test_messages_name_the_files_as_given(self):
+        before = snapshot(WORK)
+        status, out, err = run(PREVIEW, "無い.txt", "-o", "図面/波線.svg")
+        self.assertEqual((status, out), (2, b""))
+        assert_file_message(self, err, "quevra-preview: cannot read 無い.txt", errno.ENOENT)
+        status, out, err = run(PREVIEW, "波線.txt", "--points", "点.txt", "-o", "点.txt")
+        self.assertEqual((status, out, err), (2, b"", "quevra-preview: 点.txt is the point file 点.txt; "
+                                                      "not written over\n"))
+        self.assertEqual(snapshot(WORK), before)
 
 
 class MemoryBound(unittest.TestCase):
@@ -225,8 +476,7 @@ class MemoryBound(unittest.TestCase):
         with open(WORK / "temp.txt", "rb") as f:
             records = sum(chunk.count(b"\n") for chunk in iter(lambda: f.read(1 << 24), b""))
         self.assertEqual(records, 9_999_999)
-        status, err, peak = peak_memory(PREVIEW, "temp.txt", "--points", "jwc_temp.txt",
-                                        "-o", "/dev/null")
+        status, err, peak = peak_memory(PREVIEW, "temp.txt", "--points", "jwc_temp.txt")
         self.assertEqual((status, err), (0, ""))
         self.assertLess(peak, self.LIMIT, f"peak {peak / 2**20:.1f} MiB")
 
@@ -237,7 +487,7 @@ class MemoryBound(unittest.TestCase):
             for _ in range(200):
                 f.write(block)
             f.write(b"\r\n0 0 2 2\r\n")
-        status, err, peak = peak_memory(PREVIEW, "temp.txt", "-o", "/dev/null")
+        status, err, peak = peak_memory(PREVIEW, "temp.txt")
         self.assertEqual(status, 1)
         self.assertEqual(err, 'temp.txt:2: longer than 4096 bytes, starting "%s"; line skipped\n'
                          % ("7" * 80))
@@ -245,5 +495,10 @@ class MemoryBound(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    selected = ["MemoryBound"] if MEMORY else ["PreviewCli", "HostileInput"]
+    if MEMORY:
+        selected = ["MemoryBound"]
+    elif EMULATED:  # what the platform decides: files, paths, the system's words
+        selected = ["PreviewCli", "UsersFiles", "JapanesePaths"]
+    else:
+        selected = ["PreviewCli", "HostileInput", "UsersFiles", "JapanesePaths"]
     unittest.main(argv=sys.argv[:1] + selected, verbosity=2)
