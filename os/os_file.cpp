@@ -78,8 +78,8 @@ bool TemporaryPid(const NativePath& name, const NativePath& prefix, unsigned lon
 
 // Removes the temporary files of processes that no longer run. A pid that runs
 // again, reused by another process, only keeps a leftover until that one ends.
-void RemoveEndedTemporaries(const NativePath& folder, std::string_view name) {
-  const NativePath prefix = AsciiPath(name) + PathChar('.');
+void RemoveEndedTemporaries(const NativePath& folder, const NativePath& name) {
+  const NativePath prefix = name + PathChar('.');
   sys::ForEachName(folder.empty() ? AsciiPath(".") : folder, [&](const NativePath& entry) {
     unsigned long long pid = 0;
     if (!TemporaryPid(entry, prefix, pid)) return;
@@ -109,8 +109,21 @@ FileError ReadFileChunks(const NativePath& file, const std::function<void(std::s
 }
 
 FileError ReplacingFile::Open(const NativePath& folder, std::string_view name) {
+  return OpenIn(folder, AsciiPath(name));
+}
+
+FileError ReplacingFile::OpenPath(const NativePath& path) {
   Discard();
-  target_ = Join(folder, AsciiPath(name));
+  NativePath folder, name;
+  sys::SplitPath(path, folder, name);
+  if (name.empty()) return sys::NoFileName();
+  if (const FileError error = sys::CheckPlainOrAbsent(path); error.failed()) return error;
+  return OpenIn(folder, name);
+}
+
+FileError ReplacingFile::OpenIn(const NativePath& folder, const NativePath& name) {
+  Discard();
+  target_ = Join(folder, name);
   RemoveEndedTemporaries(folder, name);
   if (const FileError error = sys::CheckReplaceable(target_); error.failed()) return error;
   if (processBoundTemporaries) {

@@ -50,6 +50,10 @@ public:
   ~ReplacingFile() { Discard(); }
 
   FileError Open(const NativePath& folder, std::string_view name);
+  // The same for a file the user names, in any folder. An existing target
+  // that is no regular file (a folder, a FIFO, a device) is refused at once,
+  // without opening it: a user's path may name anything.
+  FileError OpenPath(const NativePath& path);
   FileError Write(const char* data, std::size_t size);
   // Any failure discards: the target is then as it was before Open.
   FileError Commit();
@@ -57,6 +61,7 @@ public:
 
 private:
   NativePath target_;
+  FileError OpenIn(const NativePath& folder, const NativePath& name);
   TemporaryFile temporary_;
 };
 

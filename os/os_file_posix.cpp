@@ -84,6 +84,24 @@ FileError CheckReplaceable(const NativePath& target) {
   return {};  // absent: nothing to protect
 }
 
+void SplitPath(const NativePath& path, NativePath& folder, NativePath& name) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t cut = slash == NativePath::npos ? 0 : slash + 1;
+  folder = path.substr(0, cut);
+  name = path.substr(cut);
+}
+
+FileError NoFileName() { return {EISDIR}; }
+
+// stat() follows a link and never opens, so a FIFO cannot block here. The
+// errors are those reading such a file gives.
+FileError CheckPlainOrAbsent(const NativePath& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return {};  // absent: creating it tells the rest
+  if (S_ISREG(status.st_mode)) return {};
+  return {static_cast<std::uint32_t>(S_ISDIR(status.st_mode) ? EISDIR : ENOTSUP)};
+}
+
 FileError CreateBound([[maybe_unused]] const NativePath& folder, const NativePath&,
                       [[maybe_unused]] TemporaryFile& file) {
 #ifdef O_TMPFILE

@@ -88,6 +88,30 @@ FileError CheckReplaceable(const NativePath& target) {
   return {};  // a folder: the rename fails on it
 }
 
+void SplitPath(const NativePath& path, NativePath& folder, NativePath& name) {
+  const std::size_t separator = path.find_last_of(L"\\/:");
+  const std::size_t cut = separator == NativePath::npos ? 0 : separator + 1;
+  folder = path.substr(0, cut);
+  name = path.substr(cut);
+}
+
+FileError NoFileName() { return {ERROR_INVALID_NAME}; }
+
+// Opened for no access at all, which neither reads nor waits; a device (NUL,
+// CON) or a pipe is no disk file. A folder opens only with backup semantics.
+FileError CheckPlainOrAbsent(const NativePath& path) {
+  const HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};  // absent, or refused: creating it tells
+  FileError error;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(h) != FILE_TYPE_DISK) error = {ERROR_NOT_SUPPORTED};
+  else if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    error = {ERROR_ACCESS_DENIED};  // what opening a folder as a file says
+  CloseHandle(h);
+  return error;
+}
+
 FileError CreateBound(const NativePath&, const NativePath& name, TemporaryFile& file) {
   // DELETE access for the disposition: while it is set, the system deletes
   // the file when its last handle closes, which a dying process does too.

@@ -33,6 +33,15 @@ void CloseReading(std::intptr_t& handle);
 // attribute); a target that does not exist may be replaced.
 FileError CheckReplaceable(const NativePath& target);
 
+// Splits `path` after its last separator: `folder` keeps the separator (so
+// Join gives the path back), `name` is empty for a path that ends in one.
+void SplitPath(const NativePath& path, NativePath& folder, NativePath& name);
+// The error of a path without a file name ("dir/").
+FileError NoFileName();
+// Fails at once, without opening anything, when `path` exists and is no
+// regular file: a folder, a FIFO, a socket, a device.
+FileError CheckPlainOrAbsent(const NativePath& path);
+
 // A new temporary file in `folder` that the system removes if the process
 // dies before Unbind: POSIX an unnamed file (`name` unused), Windows the file
 // `name` marked for deletion. Fails with NameTaken when `name` exists, and
