@@ -122,6 +122,7 @@ struct StepFault {
   std::function<void(const fs::path&)> afterAppend;  // between the records and Close
   std::uint32_t error;                               // what Open or Close returns
   bool atOpen;                                       // the error comes from Open
+  std::vector<std::string> left;                     // the folder's entries at the end
 };
 
 void Nothing(const fs::path&) {}
@@ -130,20 +131,22 @@ TEST(DxfFileTest, AFaultAtEachStepKeepsWhatWasThere) {
   const std::vector<StepFault> faults = {
       {"target is a folder", "w.dxf",
        [](const fs::path& d) { fs::create_directories(d / "w.dxf" / "inside"); }, Nothing, kIsFolder,
-       true},
+       true, {"w.dxf"}},
       {"path names no file", "sub/", [](const fs::path& d) { fs::create_directory(d / "sub"); },
-       Nothing, kNoFileName, true},
+       Nothing, kNoFileName, true, {"sub"}},
       {"rename onto a folder made while writing", "w.dxf", Nothing,
-       [](const fs::path& d) { fs::create_directories(d / "w.dxf" / "inside"); }, kIsFolder, false},
+       [](const fs::path& d) { fs::create_directories(d / "w.dxf" / "inside"); }, kIsFolder, false,
+       {"w.dxf"}},
 #ifndef _WIN32
       {"target is a FIFO", "w.dxf", [](const fs::path& d) { mkfifo((d / "w.dxf").c_str(), 0644); },
-       Nothing, ENOTSUP, true},
+       Nothing, ENOTSUP, true, {"w.dxf"}},
       {"target links to a device", "w.dxf",
-       [](const fs::path& d) { fs::create_symlink("/dev/null", d / "w.dxf"); }, Nothing, ENOTSUP, true},
+       [](const fs::path& d) { fs::create_symlink("/dev/null", d / "w.dxf"); }, Nothing, ENOTSUP, true,
+       {"w.dxf"}},
       // The unnamed temporary file cannot be given a name in a folder that is gone.
       {"folder removed while writing", "sub/w.dxf",
        [](const fs::path& d) { fs::create_directory(d / "sub"); },
-       [](const fs::path& d) { fs::remove(d / "sub"); }, ENOENT, false},
+       [](const fs::path& d) { fs::remove(d / "sub"); }, ENOENT, false, {}},
 #endif
   };
   for (const StepFault& f : faults) {
@@ -156,13 +159,12 @@ TEST(DxfFileTest, AFaultAtEachStepKeepsWhatWasThere) {
     EXPECT_EQ(opened.code, f.atOpen ? f.error : 0u);
     out.AppendRecords(kWave);
     f.afterAppend(dir.path());
-    const std::vector<std::string> arranged = Entries(dir.path());
     const os::FileError closed = out.Close();
     EXPECT_EQ(closed.code, f.error);
-    EXPECT_EQ(Entries(dir.path()), arranged) << "a temporary file was left";
+    EXPECT_EQ(Entries(dir.path()), f.left) << "a temporary file was left";
     EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(dir.path() / "w.dxf")));
     if (f.atOpen) {
-      EXPECT_EQ(arranged, before);
+      EXPECT_EQ(Entries(dir.path()), before);
     }
 #ifndef _WIN32
     struct stat s {};

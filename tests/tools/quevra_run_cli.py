@@ -256,6 +256,31 @@ class Arguments(unittest.TestCase):
                 self.assertEqual(done.returncode, status)
 
 
+def dxf_records(path):
+    """The ENTITIES of a DXF file written as temp.txt's records: ARC as an arc
+    record, LINE as a line record, in file order; with the layer and whether
+    the file ends as a DXF file ends."""
+    lines = path.read_bytes().decode("ascii").split("\r\n")
+    groups = list(zip(lines[:-1:2], lines[1:-1:2]))
+    start = groups.index(("  2", "ENTITIES")) + 1
+    entities = []
+    for code, value in groups[start:]:
+        if code.strip() == "0":
+            if value == "ENDSEC":
+                break
+            entities.append((value, {}))
+        else:
+            entities[-1][1][code.strip()] = value
+    records = []
+    for kind, g in entities:
+        if kind == "ARC":
+            records.append(" ".join(["ci", g["10"], g["20"], g["40"], g["50"], g["51"]]))
+        else:
+            records.append(" ".join([kind, g["10"], g["20"], g["11"], g["21"]]).removeprefix("LINE "))
+    layers = {g["8"] for _, g in entities}
+    return records, layers, groups[-1] == ("  0", "EOF") and lines[-1] == ""
+
+
 class DxfOutput(unittest.TestCase):
     """--dxf: the wave as a drawing instead of temp.txt, which stays as it was;
     the same numbers temp.txt gets; complete or not at all."""
@@ -269,26 +294,6 @@ class DxfOutput(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(WORK, ignore_errors=True)
 
-    def groups(self, path):
-        lines = path.read_bytes().decode("ascii").split("\r\n")
-        self.assertEqual(lines[-1], "", "every line ends with CR LF")
-        return list(zip(lines[:-1:2], lines[1:-1:2]))
-
-    def entities(self, path):
-        """The ENTITIES section as (type, {code: text}) in file order."""
-        groups = self.groups(path)
-        start = groups.index(("  2", "ENTITIES")) + 1
-        out = []
-        for code, value in groups[start:]:
-            if code.strip() == "0":
-                if value == "ENDSEC":
-                    break
-                out.append((value, {}))
-            else:
-                out[-1][1][code.strip()] = value
-        self.assertEqual(groups[-1], ("  0", "EOF"))
-        return out
-
     def test_the_numbers_are_those_of_temp_txt(self):
         for args in ([], ["--uniform", "--base", "0,0", "--direction", "250,-173"],
                      ["--height", "54", "--radius", "10", "--width", "15"], ["--radius", "5"]):
@@ -299,15 +304,7 @@ class DxfOutput(unittest.TestCase):
                 (WORK / "temp.txt").write_bytes(PREVIOUS)
                 self.assertEqual(run(*args, "--dxf", "wave.dxf"), (0, b"", ""))
                 self.assertEqual((WORK / "temp.txt").read_bytes(), PREVIOUS)
-                written = []
-                for kind, g in self.entities(WORK / "wave.dxf"):
-                    self.assertEqual(g["8"], "QUEVRA-WAVE")
-                    if kind == "ARC":
-                        written.append(" ".join(["ci", g["10"], g["20"], g["40"], g["50"], g["51"]]))
-                    else:
-                        self.assertEqual(kind, "LINE")
-                        written.append(" ".join([g["10"], g["20"], g["11"], g["21"]]))
-                self.assertEqual(written, records)
+                self.assertEqual(dxf_records(WORK / "wave.dxf"), (records, {"QUEVRA-WAVE"}, True))
                 self.assertEqual(entries(), ["jwc_temp.txt", "temp.txt", "wave.dxf"])
 
     def test_a_japanese_path(self):
@@ -315,7 +312,8 @@ class DxfOutput(unittest.TestCase):
         folder.mkdir()
         self.assertEqual(run("--dxf", "図面/波線.dxf"), (0, b"", ""))
         self.assertEqual([p.name for p in folder.iterdir()], ["波線.dxf"])
-        self.assertEqual(self.entities(folder / "波線.dxf")[0][0], "ARC")
+        records, _, complete = dxf_records(folder / "波線.dxf")
+        self.assertEqual((len(records), complete), (23, True))
         self.assertEqual((WORK / "temp.txt").read_bytes(), PREVIOUS)
 
     def test_messages_keep_the_old_drawing(self):
@@ -577,6 +575,19 @@ class SameAnswersAsNative(unittest.TestCase):
                 native, windows = self.both(args)
                 self.assertEqual(windows[:3], native[:3])
                 self.assertIsNone(record_differences(native[3], windows[3]))
+
+    def test_dxf_to_a_japanese_path(self):
+        for side in self.folders.values():
+            (side / "図面").mkdir()
+        native, windows = self.both(["--radius", "10", "--dxf", "図面/波線.dxf"])
+        self.assertEqual(windows[:3], native[:3])
+        texts = []
+        for folder in self.folders.values():
+            records, layers, complete = dxf_records(folder / "図面" / "波線.dxf")
+            self.assertEqual((layers, complete), ({"QUEVRA-WAVE"}, True))
+            texts.append("".join(r + "\r\n" for r in records).encode())
+        self.assertIsNone(record_differences(*texts))
+        self.assertGreater(len(texts[0]), 1000)
 
     def test_numbers_over_a_table_of_directions(self):
         directions = [d / 10.0 for d in range(0, 3600, 73)] + [0.0, 45.0, 90.0, 135.0, 180.0,
