@@ -18,10 +18,10 @@
 #include "run/run_execute.h"
 
 #ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
+
+#include <cstdlib>
 
 #include "win32/system_message.h"
 #include "win32/text_convert.h"
@@ -40,11 +40,12 @@ std::string Reason(quevra::os::FileError error) {
 #endif
 }
 
-// Why the last write to a standard stream failed.
+// Why the last write to a standard stream failed: the C runtime keeps the
+// system's code of a failed write in _doserrno.
 quevra::os::FileError LastWriteError() {
 #ifdef _WIN32
-  const DWORD code = GetLastError();
-  return {code != 0 ? static_cast<std::uint32_t>(code) : ERROR_WRITE_FAULT};
+  constexpr std::uint32_t kWriteFault = 29;  // ERROR_WRITE_FAULT, without <windows.h>
+  return {_doserrno != 0 ? static_cast<std::uint32_t>(_doserrno) : kWriteFault};
 #else
   return {static_cast<std::uint32_t>(errno != 0 ? errno : EIO)};
 #endif
