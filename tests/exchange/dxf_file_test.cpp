@@ -95,7 +95,7 @@ TEST(DxfFileTest, WritesHeadEntitiesTailAndReplacesAnOlderFileWhole) {
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"w.dxf"});
 }
 
-TEST(DxfFileTest, NothingChangesBeforeCloseAndALongStreamArrivesWhole) {
+TEST(DxfFileTest, KeepsTheOldFileUntilCloseAndStreamsWhole) {
   test::TempDir dir;
   dir.Write("w.dxf", "old");
   DxfFile out;
