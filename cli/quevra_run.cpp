@@ -1,14 +1,18 @@
 // quevra-run: the Execute run without the dialog, in the current folder, for
 // tests, benchmarks and batch use. Same run sequence, same exit statuses; a
 // message goes to standard error, for a file with the system's reason on a
-// second line.
+// second line. For other CAD programs it takes the two points on the command
+// line and writes the wave as a DXF file.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "exchange/text_value.h"
 #include "os/os_types.h"
 #include "quevra_version.h"
 #include "run/run_execute.h"
@@ -16,6 +20,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+
+#include <cstdlib>
 
 #include "win32/system_message.h"
 #include "win32/text_convert.h"
@@ -34,40 +40,132 @@ std::string Reason(quevra::os::FileError error) {
 #endif
 }
 
+// Why the last write to a standard stream failed: the C runtime keeps the
+// system's code of a failed write in _doserrno.
+quevra::os::FileError LastWriteError() {
+#ifdef _WIN32
+  constexpr std::uint32_t kWriteFault = 29;  // ERROR_WRITE_FAULT, without <windows.h>
+  return {_doserrno != 0 ? static_cast<std::uint32_t>(_doserrno) : kWriteFault};
+#else
+  return {static_cast<std::uint32_t>(errno != 0 ? errno : EIO)};
+#endif
+}
+
 void WriteLine(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fputc('\n', stderr);
 }
 
-constexpr const char* kUsage =
-    "usage: quevra-run [--height TEXT] [--radius TEXT] [--width TEXT] [--uniform]\n";
+constexpr std::string_view kUsage =
+    "usage: quevra-run [--height TEXT] [--radius TEXT] [--width TEXT] [--uniform]\n"
+    "                  [--base X,Y --direction X,Y] [--dxf FILE]\n"
+    "       quevra-run --help | --version\n";
 
-// The arguments in UTF-8, the program's own text.
-int Run(const std::vector<std::string>& args) {
+constexpr std::string_view kHelp =
+    "\n"
+    "jwc_temp.txt の基準点と方向点の間に波線を作図し、temp.txt に書きます。\n"
+    "\n"
+    "  --height TEXT       高さ (mm、既定 100)\n"
+    "  --radius TEXT       半径 (mm、既定 20)\n"
+    "  --width TEXT        巾 (mm、既定 30)\n"
+    "  --uniform           均等割り付け\n"
+    "  --base X,Y          基準点。jwc_temp.txt の代わりに使います (--direction と一緒に)\n"
+    "  --direction X,Y     方向点 (--base と一緒に)\n"
+    "  --dxf FILE          temp.txt の代わりに FILE へ DXF で書きます\n"
+    "  --help              この説明を表示します\n"
+    "  --version           バージョンを表示します\n"
+    "\n"
+    "終了コード: 0 書き込んだ / 1 出力なし / 2 引数の誤り / 3 メッセージ (標準エラー出力)\n";
+
+constexpr std::string_view kStdoutUnwritable = "標準出力に書き込めません。";
+
+// The command line as the run needs it. Every argument is looked at before
+// anything is done, so their order never changes the answer.
+struct Options {
   std::string_view height = "100", radius = "20", width = "30";
   int check1 = 0;
+  const std::string* base = nullptr;
+  const std::string* direction = nullptr;
+  const quevra::os::NativePath* dxf = nullptr;
+  bool help = false, version = false;
+  std::string error;  // the first fault, in words; empty when none
+};
+
+// "X,Y": one comma with text on both sides, each side read by TextValue as a
+// point file's field is (a side without a number at its start is 0).
+bool ParsePair(std::string_view text, quevra::Point& point) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos || comma == 0 || comma + 1 == text.size() ||
+      text.find(',', comma + 1) != std::string_view::npos)
+    return false;
+  point = {quevra::TextValue(text.substr(0, comma)), quevra::TextValue(text.substr(comma + 1))};
+  return true;
+}
+
+// `args` in UTF-8, `paths` the same arguments in the system's characters.
+Options Parse(const std::vector<std::string>& args, const std::vector<quevra::os::NativePath>& paths) {
+  Options o;
+  const auto Fault = [&o](std::string why) {
+    if (o.error.empty()) o.error = std::move(why);
+  };
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    std::string_view* target = nullptr;
-    if (arg == "--height") target = &height;
-    else if (arg == "--radius") target = &radius;
-    else if (arg == "--width") target = &width;
-    else if (arg == "--uniform") {
-      check1 = 1;
-      continue;
-    } else if (arg == "--version") {
-      std::puts("quevra-run " QUEVRA_VERSION);
-      return 0;
+    if (arg == "--uniform") o.check1 = 1;
+    else if (arg == "--help") o.help = true;
+    else if (arg == "--version") o.version = true;
+    else if (arg == "--height" || arg == "--radius" || arg == "--width" || arg == "--base" ||
+             arg == "--direction" || arg == "--dxf") {
+      if (i + 1 >= args.size()) {
+        Fault(std::string(arg) + " の値がありません。");
+        continue;
+      }
+      ++i;
+      if (arg == "--height") o.height = args[i];
+      else if (arg == "--radius") o.radius = args[i];
+      else if (arg == "--width") o.width = args[i];
+      else if (arg == "--base") o.base = &args[i];
+      else if (arg == "--direction") o.direction = &args[i];
+      else o.dxf = &paths[i];
+    } else {
+      Fault("知らない引数です: " + std::string(arg));
     }
-    if (target == nullptr || i + 1 >= args.size()) {
-      std::fputs(kUsage, stderr);
-      return quevra::kExitUsage;
-    }
-    *target = args[++i];
   }
+  if ((o.base == nullptr) != (o.direction == nullptr))
+    Fault("--base と --direction は両方指定してください。");
+  return o;
+}
 
-  const quevra::RunOutcome outcome =
-      quevra::RunExecute({height, radius, width, check1}, quevra::os::AsciiPath("."));
+// Standard output, which may be a full disk or a closed pipe: exit 0 only
+// when every byte got there.
+int Print(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return quevra::kExitWritten;
+  const quevra::os::FileError error = LastWriteError();
+  WriteLine(kStdoutUnwritable);
+  WriteLine(Reason(error));
+  return quevra::kExitMessage;
+}
+
+int Run(const std::vector<std::string>& args, const std::vector<quevra::os::NativePath>& paths) {
+  const Options o = Parse(args, paths);
+  quevra::HostPoints points;
+  std::string pairError;
+  for (const auto& [name, text, point] :
+       {std::tuple{"--base", o.base, &points.base}, std::tuple{"--direction", o.direction, &points.direction}})
+    if (text != nullptr && !ParsePair(*text, *point) && pairError.empty())
+      pairError = std::string(name) + " は X,Y の形で指定してください（例: " + name + " 0,0）: " + *text;
+  if (!o.error.empty() || !pairError.empty()) {
+    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+    WriteLine(o.error.empty() ? pairError : o.error);
+    return quevra::kExitUsage;
+  }
+  if (o.help) return Print(std::string(kUsage) + std::string(kHelp));
+  if (o.version) return Print("quevra-run " QUEVRA_VERSION "\n");
+
+  quevra::RunInput input{o.height, o.radius, o.width, o.check1};
+  if (o.base != nullptr) input.points = &points;
+  input.dxfFile = o.dxf;
+  const quevra::RunOutcome outcome = quevra::RunExecute(input, quevra::os::AsciiPath("."));
   if (outcome.action == quevra::RunOutcome::Action::ShowMessage) {
     WriteLine(outcome.message);
     if (outcome.error.failed()) WriteLine(Reason(outcome.error));
@@ -80,19 +178,28 @@ int Run(const std::vector<std::string>& args) {
 
 #ifdef _WIN32
 // The command line as UTF-16, converted the way the dialog converts its field
-// texts: the ANSI code page's best-fit mapping would turn "１２" into 12.
+// texts: the ANSI code page's best-fit mapping would turn "１２" into 12. A
+// file name stays in UTF-16, as the system gave it.
 int wmain(int argc, wchar_t** argv) {
   // The message in the same bytes as the native build's: UTF-8, ended by LF.
   _setmode(_fileno(stderr), _O_BINARY);
   std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) args.push_back(quevra::win32::Narrow(argv[i]));
-  return Run(args);
+  std::vector<quevra::os::NativePath> paths;
+  for (int i = 0; i < argc; ++i) {
+    args.push_back(quevra::win32::Narrow(argv[i]));
+    paths.emplace_back(argv[i]);
+  }
+  return Run(args, paths);
 }
 #else
 int main(int argc, char** argv) {
   // A file size limit then fails the write with EFBIG, which the run answers
   // with its message, instead of ending the process in the middle of the wave.
   std::signal(SIGXFSZ, SIG_IGN);
-  return Run(std::vector<std::string>(argv, argv + argc));
+  // A standard stream whose reader has gone fails its write with EPIPE; the
+  // exit status stays the run's.
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::vector<std::string> args(argv, argv + argc);
+  return Run(args, args);
 }
 #endif

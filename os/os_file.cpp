@@ -113,8 +113,11 @@ FileError ReplacingFile::Open(const NativePath& folder, std::string_view name) {
 }
 
 FileError ReplacingFile::Open(const NativePath& path) {
+  Discard();
   NativePath folder, name;
   SplitFolder(path, folder, name);
+  if (name.empty()) return sys::NoFileName();
+  if (const FileError error = CheckPlainTarget(path); error.failed()) return error;
   return OpenIn(folder, name);
 }
 

@@ -50,8 +50,10 @@ public:
   ~ReplacingFile() { Discard(); }
 
   FileError Open(const NativePath& folder, std::string_view name);
-  // The same for a target given as one path, its name in the system's own
-  // characters.
+  // The same for a file the user names, in any folder, its name in the
+  // system's own characters. An existing target that is no regular file (a
+  // folder, a link, a FIFO, a device) is refused at once (CheckPlainTarget),
+  // without opening it: a user's path may name anything.
   FileError Open(const NativePath& path);
   FileError Write(const char* data, std::size_t size);
   // Any failure discards: the target is then as it was before Open.

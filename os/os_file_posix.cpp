@@ -84,6 +84,8 @@ FileError CheckReplaceable(const NativePath& target) {
   return {};  // absent: nothing to protect
 }
 
+FileError NoFileName() { return {EISDIR}; }
+
 FileError CreateBound([[maybe_unused]] const NativePath& folder, const NativePath&,
                       [[maybe_unused]] TemporaryFile& file) {
 #ifdef O_TMPFILE

@@ -88,6 +88,8 @@ FileError CheckReplaceable(const NativePath& target) {
   return {};  // a folder: the rename fails on it
 }
 
+FileError NoFileName() { return {ERROR_INVALID_NAME}; }
+
 FileError CreateBound(const NativePath&, const NativePath& name, TemporaryFile& file) {
   // DELETE access for the disposition: while it is set, the system deletes
   // the file when its last handle closes, which a dying process does too.

@@ -33,6 +33,9 @@ void CloseReading(std::intptr_t& handle);
 // attribute); a target that does not exist may be replaced.
 FileError CheckReplaceable(const NativePath& target);
 
+// The error of a path without a file name ("dir/").
+FileError NoFileName();
+
 // A new temporary file in `folder` that the system removes if the process
 // dies before Unbind: POSIX an unnamed file (`name` unused), Windows the file
 // `name` marked for deletion. Fails with NameTaken when `name` exists, and

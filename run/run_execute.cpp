@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "exchange/dxf_file.h"
 #include "exchange/output_file.h"
 #include "exchange/point_file.h"
 #include "exchange/text_value.h"
@@ -54,6 +55,17 @@ RunOutcome WriteOutputFile(const os::NativePath& dir, Emit emit) {
   emit(out);
   if (const os::FileError error = out.CloseOutputFile(); error.failed())
     return RunOutcome::Show(messages::kOutputUnwritable, error);
+  return RunOutcome::End(kExitWritten);
+}
+
+// The same for a DXF file: complete or not at all.
+RunOutcome WriteDxfFile(const os::NativePath& path, const Wave& wave) {
+  DxfFile out;
+  if (const os::FileError error = out.Open(path); error.failed())
+    return RunOutcome::Show(messages::kDxfUnwritable, error);
+  EmitWave(wave, out);
+  if (const os::FileError error = out.Close(); error.failed())
+    return RunOutcome::Show(messages::kDxfUnwritable, error);
   return RunOutcome::End(kExitWritten);
 }
 
@@ -123,16 +135,22 @@ RunOutcome RunExecute(const RunInput& input, const os::NativePath& dir) {
   if (params.width < 0.0) return RunOutcome::Show(messages::kWidthNegative);
   params.uniform = input.check1 == 1;
 
-  const PointFile pointFile = ReadPointFile(dir);
-  if (!pointFile.readable) return RunOutcome::Show(messages::kPointFileUnreadable, pointFile.error);
-  if (pointFile.lineCount == 0) return RunOutcome::End(kExitNothingWritten);
-  if (!pointFile.hasBase || !pointFile.hasDirection)
-    return RunOutcome::Show(messages::kPointsMissing);
-  const HostPoints points = PointsOf(pointFile);
+  HostPoints points;
+  if (input.points != nullptr) {
+    points = *input.points;
+  } else {
+    const PointFile pointFile = ReadPointFile(dir);
+    if (!pointFile.readable) return RunOutcome::Show(messages::kPointFileUnreadable, pointFile.error);
+    if (pointFile.lineCount == 0) return RunOutcome::End(kExitNothingWritten);
+    if (!pointFile.hasBase || !pointFile.hasDirection)
+      return RunOutcome::Show(messages::kPointsMissing);
+    points = PointsOf(pointFile);
+  }
 
   const double dx = points.direction.x - points.base.x;
   const double dy = points.direction.y - points.base.y;
   if (dx == 0.0 && dy == 0.0) {
+    if (input.dxfFile != nullptr) return RunOutcome::Show(messages::kIdenticalPoints);
     return WriteOutputFile(dir, [](OutputFile& out) {
       const Record message = MessageRecord{messages::kIdenticalPointsCp932};
       out.AppendRecords({&message, 1});
@@ -142,6 +160,7 @@ RunOutcome RunExecute(const RunInput& input, const os::NativePath& dir) {
   const WavePlan plan = PlanWave(params, points);
   if (!plan.message.empty()) return RunOutcome::Show(plan.message);
 
+  if (input.dxfFile != nullptr) return WriteDxfFile(*input.dxfFile, plan.wave);
   return WriteOutputFile(dir, [&plan](OutputFile& out) { EmitWave(plan.wave, out); });
 }
 

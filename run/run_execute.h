@@ -16,6 +16,10 @@ struct RunInput {
   std::string_view radiusText;  // Text2
   std::string_view widthText;   // Text3
   int check1 = 0;               // the value of Check1: 1 when ticked
+  // quevra-run's own: the two points instead of the point file, and a DXF
+  // file instead of "temp.txt"; none when null.
+  const HostPoints* points = nullptr;
+  const os::NativePath* dxfFile = nullptr;
 };
 
 struct RunOutcome {
@@ -46,7 +50,8 @@ struct WavePlan {
 HostPoints PointsOf(const PointFile& file);
 
 // Runs the whole sequence with the exchange files in `workingDirectory`. Every
-// failure leaves "temp.txt" as it was.
+// failure leaves "temp.txt" as it was, and the DXF file. Identical points with
+// a DXF file are the identical-points message: a drawing has no message record.
 [[nodiscard]] RunOutcome RunExecute(const RunInput& input, const os::NativePath& workingDirectory);
 
 }  // namespace quevra

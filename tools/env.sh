@@ -4,7 +4,8 @@
 QUEVRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 QUEVRA_PACKAGES=(cmake g++ make libgtest-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64 wine wine64 xvfb xauth xdotool x11-utils imagemagick
-  fonts-ipafont-gothic librsvg2-bin clang libclang-rt-14-dev python3)
+  fonts-ipafont-gothic librsvg2-bin clang libclang-rt-14-dev python3
+  python3-ezdxf librecad poppler-utils)
 
 quevra_install_packages() {
   local missing=()

@@ -92,6 +92,38 @@ TEST_P(RunOutcomeTest, AnswersAndLeavesTempTxtAlone) {
   EXPECT_EQ(entries, c.pointFile != kAbsent ? 2 : 1);
 }
 
+// The same table with a DXF file as the output: the same answers, the DXF
+// written where temp.txt would be and temp.txt never touched. Identical points
+// have their message instead of the message record.
+TEST_P(RunOutcomeTest, AnswersTheSameWithADxfFile) {
+  const RunCase& c = GetParam();
+  test::TempDir dir;
+  if (c.pointFile != kAbsent) dir.Write("jwc_temp.txt", c.pointFile);
+  dir.Write("temp.txt", kOld);
+  dir.Write("w.dxf", kOld);
+  const os::NativePath dxf = (dir.path() / "w.dxf").native();
+  RunInput input{c.height, c.radius, c.width, c.check1};
+  input.dxfFile = &dxf;
+  const RunOutcome out = RunExecute(input, dir.path());
+  const PointFile points = ParsePointFile(c.pointFile != kAbsent ? c.pointFile : "");
+  const bool identical = c.message.empty() && c.exitStatus == kExitWritten && points.hasBase &&
+                         points.base.x == points.direction.x && points.base.y == points.direction.y;
+  const std::string_view message = identical ? messages::kIdenticalPoints : c.message;
+  if (message.empty()) {
+    ASSERT_EQ(out.action, RunOutcome::Action::EndProcess) << out.message;
+    EXPECT_EQ(out.exitStatus, c.exitStatus);
+  } else {
+    ASSERT_EQ(out.action, RunOutcome::Action::ShowMessage);
+    EXPECT_EQ(out.message, message);
+  }
+  EXPECT_EQ(dir.Read("temp.txt"), kOld);
+  if (c.writes && !identical) EXPECT_EQ(dir.Read("w.dxf").rfind("  0\r\nSECTION\r\n", 0), 0u);
+  else EXPECT_EQ(dir.Read("w.dxf"), kOld);
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, c.pointFile != kAbsent ? 3 : 2);
+}
+
 using namespace messages;
 const char* const kPoints = "hp1 0 0 0 0\r\nhp2 0 0 300 0\r\n";
 
@@ -207,6 +239,43 @@ TEST(RunExecuteTest, OutputThatIsAFolderIsReportedAndLeftAlone) {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
     EXPECT_EQ(entries, 2);
   }
+}
+
+// Points from the caller: the point file is not read, whatever it is, and the
+// wave is the one the same points in the point file give.
+TEST(RunExecuteTest, GivenPointsStandForThePointFile) {
+  test::TempDir reference;
+  reference.Write("jwc_temp.txt", "hp1 0 0 12.5 -3 \r\nhp2 0 0 200 150\r\n");
+  ASSERT_EQ(RunExecute({"100", "20", "30", 0}, reference.path()).action, RunOutcome::Action::EndProcess);
+  const HostPoints points{{12.5, -3}, {200, 150}};
+  for (const char* pointFile : {kAbsent, "", "hp1 0 0 0 0\r\nhp2 0 0 300 0\r\n", "folder"}) {
+    SCOPED_TRACE(pointFile ? pointFile : "no point file");
+    test::TempDir dir;
+    if (pointFile != kAbsent && pointFile == std::string_view("folder"))
+      std::filesystem::create_directory(dir.path() / "jwc_temp.txt");
+    else if (pointFile != kAbsent)
+      dir.Write("jwc_temp.txt", pointFile);
+    RunInput input{"100", "20", "30", 0};
+    input.points = &points;
+    const RunOutcome out = RunExecute(input, dir.path());
+    ASSERT_EQ(out.action, RunOutcome::Action::EndProcess) << out.message;
+    EXPECT_EQ(dir.Read("temp.txt"), reference.Read("temp.txt"));
+  }
+}
+
+TEST(RunExecuteTest, UnwritableDxfFileIsItsOwnMessageWithTheReason) {
+  test::TempDir dir;
+  dir.Write("jwc_temp.txt", kDefaultPoints);
+  std::filesystem::create_directories(dir.path() / "w.dxf" / "inside");
+  const os::NativePath dxf = (dir.path() / "w.dxf").native();
+  RunInput input{"100", "20", "30", 0};
+  input.dxfFile = &dxf;
+  const RunOutcome out = RunExecute(input, dir.path());
+  ASSERT_EQ(out.action, RunOutcome::Action::ShowMessage);
+  EXPECT_EQ(out.message, kDxfUnwritable);
+  EXPECT_TRUE(out.error.failed());
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "w.dxf"));
+  EXPECT_FALSE(dir.Exists("temp.txt"));
 }
 
 TEST(RunExecuteTest, MinusOnePitchWithSeparateTurnsWritesAnEmptyFile) {

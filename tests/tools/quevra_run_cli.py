@@ -4,9 +4,11 @@ with the system's reason; hostile point files, a killed run and a file size
 limit; and, for the Windows build, the same answers as the native build.
 Usage: quevra_run_cli.py WORKDIR EXE NATIVE_EXE|- [EMULATOR...]"""
 import errno
+import itertools
 import math
 import os
 import pathlib
+import re
 import resource
 import shutil
 import socket
@@ -30,6 +32,9 @@ POINTS = b"hp1 0 0 0 0\r\nhp2 0 0 300 0\r\n"
 PREVIOUS = b"ci 1 2 3 4 5\r\n"
 UNREADABLE = "jwc_temp.txt を読み込めません。"
 UNWRITABLE = "temp.txt に書き込めません。"
+DXF_UNWRITABLE = "DXF ファイルに書き込めません。"
+STDOUT_UNWRITABLE = "標準出力に書き込めません。"
+IDENTICAL = "▲▲基準点と方向点が同じです。やり直してください。▲▲"
 
 
 def run(*args, command=None, cwd=None, env=ENV, **options):
@@ -144,6 +149,237 @@ class QuevraRunCli(unittest.TestCase):
                 status, _, err = run(*args)
                 self.assertEqual(status, 2)
                 self.assertTrue(err.startswith("usage: quevra-run"))
+
+
+class Arguments(unittest.TestCase):
+    """The command line: --help and --version on standard output, checked to
+    have arrived; the same answer whatever the order; a standard stream whose
+    reader has gone is no crash."""
+
+    def setUp(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+        WORK.mkdir(parents=True)
+        (WORK / "jwc_temp.txt").write_bytes(POINTS)
+
+    def tearDown(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+
+    def test_help_lists_every_option_on_stdout(self):
+        status, out, err = run("--help")
+        self.assertEqual((status, err), (0, ""))
+        text = out.decode("utf-8")
+        self.assertTrue(text.startswith("usage: quevra-run"))
+        listed = set(re.findall(r"^  (--[a-z]+)", text, re.M))
+        self.assertEqual(listed, {"--height", "--radius", "--width", "--uniform", "--base",
+                                  "--direction", "--dxf", "--help", "--version"})
+        # Every option the help lists is one the program takes.
+        for option in sorted(listed):
+            with self.subTest(option=option):
+                value = re.search(rf"^  {option} ([A-Z,]+)", text, re.M)
+                args = [option] + ([{"X,Y": "0,0", "FILE": "w.dxf"}.get(value[1], "5")] if value else [])
+                if option in ("--base", "--direction"):
+                    args = ["--base", "0,0", "--direction", "300,0"]
+                status, _, err = run(*args)
+                self.assertNotEqual(status, 2, err)
+
+    def test_argument_orders_give_one_answer(self):
+        # Each row: groups of arguments, taken in every order, and the answer.
+        rows = [([["--version"], ["--bogus"]], 2),
+                ([["--help"], ["--bogus"]], 2),
+                ([["--version"], ["extra"]], 2),
+                ([["--version"], ["--radius", "10"]], 0),
+                ([["--version"], ["--help"]], 0),
+                ([["--radius", "10"], ["--uniform"], ["--width", "25"]], 0),
+                ([["--dxf", "w.dxf"], ["--base", "0,0"], ["--direction", "300,0"], ["--radius", "10"]], 0),
+                ([["--base", "0,0"], ["--radius", "10"]], 2),
+                ([["--base", "0,0"], ["--direction", "1"]], 2)]
+        for groups, status in rows:
+            answers = set()
+            for order in itertools.permutations(groups):
+                args = [a for group in order for a in group]
+                with self.subTest(args=args):
+                    for name in ("temp.txt", "w.dxf"):
+                        (WORK / name).unlink(missing_ok=True)
+                    answer = run(*args)
+                    self.assertEqual(answer[0], status, answer[2])
+                    answers.add(answer + tuple((WORK / n).read_bytes() if (WORK / n).exists() else None
+                                               for n in ("temp.txt", "w.dxf")))
+            self.assertEqual(len(answers), 1, f"{groups}: the answer depends on the order")
+
+    def test_bad_points_are_usage_with_their_reason(self):
+        for args in (["--base", "1", "--direction", "2,3"], ["--base", "1,2,3", "--direction", "2,3"],
+                     ["--base", ",2", "--direction", "2,3"], ["--base", "1,", "--direction", "2,3"],
+                     ["--base", "", "--direction", "2,3"], ["--base", "0,0", "--direction", "300;0"],
+                     ["--base", "0,0"], ["--direction", "300,0"]):
+            with self.subTest(args=args):
+                status, out, err = run(*args)
+                self.assertEqual((status, out), (2, b""))
+                lines = err.split("\n")
+                self.assertTrue(err.startswith("usage: quevra-run"))
+                self.assertIn("--base" if "--base" in lines[-2] else "--direction", lines[-2])
+                self.assertFalse((WORK / "temp.txt").exists())
+
+    def test_points_on_the_command_line_are_read_like_the_point_files(self):
+        # TextValue for every number: a unit after it, &H, an exponent, a tab
+        # (a field of the point file ends at a blank, not at a tab).
+        (WORK / "jwc_temp.txt").write_bytes(b"hp1 0 0 12.5mm &HA\r\nhp2 0 0 2e2 -\t40\r\n")
+        self.assertEqual(run()[0], 0)
+        from_file = (WORK / "temp.txt").read_bytes()
+        (WORK / "temp.txt").unlink()
+        (WORK / "jwc_temp.txt").unlink()  # not read at all
+        self.assertEqual(run("--base", "12.5mm,&HA", "--direction", "2e2,-\t40"), (0, b"", ""))
+        self.assertEqual((WORK / "temp.txt").read_bytes(), from_file)
+
+    def test_version_to_a_full_device_fails(self):
+        for args in (["--version"], ["--help"]):
+            with self.subTest(args=args):
+                with open("/dev/full", "wb") as full:
+                    done = subprocess.run(COMMAND + args, cwd=WORK, env=ENV, timeout=WATCHDOG, stdout=full,
+                                          stderr=subprocess.PIPE)
+                self.assertEqual(done.returncode, 3)
+                assert_file_message(self, done.stderr.decode("utf-8"), STDOUT_UNWRITABLE, errno.ENOSPC)
+
+    def test_a_standard_stream_without_reader_is_no_crash(self):
+        # Rows: the arguments, the stream whose reader has gone, the exit status.
+        for args, stream, status in [(["--radius", "60"], "stderr", 3), (["--bogus"], "stderr", 2),
+                                     (["--version"], "stdout", 3), (["--help"], "stdout", 3),
+                                     ([], "stderr", 0)]:
+            with self.subTest(args=args, closed=stream):
+                reader, writer = os.pipe()
+                os.close(reader)  # before the start: every write meets EPIPE
+                try:
+                    done = subprocess.run(COMMAND + args, cwd=WORK, env=ENV, timeout=WATCHDOG,
+                                          **{stream: writer},
+                                          **{"stdout" if stream == "stderr" else "stderr": subprocess.DEVNULL})
+                finally:
+                    os.close(writer)
+                self.assertEqual(done.returncode, status)
+
+
+def dxf_records(path):
+    """The ENTITIES of a DXF file written as temp.txt's records: ARC as an arc
+    record, LINE as a line record, in file order; with the layer and whether
+    the file ends as a DXF file ends."""
+    lines = path.read_bytes().decode("ascii").split("\r\n")
+    groups = list(zip(lines[:-1:2], lines[1:-1:2]))
+    start = groups.index(("  2", "ENTITIES")) + 1
+    entities = []
+    for code, value in groups[start:]:
+        if code.strip() == "0":
+            if value == "ENDSEC":
+                break
+            entities.append((value, {}))
+        else:
+            entities[-1][1][code.strip()] = value
+    records = []
+    for kind, g in entities:
+        if kind == "ARC":
+            records.append(" ".join(["ci", g["10"], g["20"], g["40"], g["50"], g["51"]]))
+        else:
+            records.append(" ".join([kind, g["10"], g["20"], g["11"], g["21"]]).removeprefix("LINE "))
+    layers = {g["8"] for _, g in entities}
+    return records, layers, groups[-1] == ("  0", "EOF") and lines[-1] == ""
+
+
+class DxfOutput(unittest.TestCase):
+    """--dxf: the wave as a drawing instead of temp.txt, which stays as it was;
+    the same numbers temp.txt gets; complete or not at all."""
+
+    def setUp(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+        WORK.mkdir(parents=True)
+        (WORK / "jwc_temp.txt").write_bytes(POINTS)
+        (WORK / "temp.txt").write_bytes(PREVIOUS)
+
+    def tearDown(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+
+    def test_the_numbers_are_those_of_temp_txt(self):
+        for args in ([], ["--uniform", "--base", "0,0", "--direction", "250,-173"],
+                     ["--height", "54", "--radius", "10", "--width", "15"], ["--radius", "5"]):
+            with self.subTest(args=args):
+                (WORK / "temp.txt").unlink()
+                self.assertEqual(run(*args), (0, b"", ""))
+                records = (WORK / "temp.txt").read_bytes().decode("ascii").split("\r\n")[:-1]
+                (WORK / "temp.txt").write_bytes(PREVIOUS)
+                self.assertEqual(run(*args, "--dxf", "wave.dxf"), (0, b"", ""))
+                self.assertEqual((WORK / "temp.txt").read_bytes(), PREVIOUS)
+                self.assertEqual(dxf_records(WORK / "wave.dxf"), (records, {"QUEVRA-WAVE"}, True))
+                self.assertEqual(entries(), ["jwc_temp.txt", "temp.txt", "wave.dxf"])
+
+    def test_a_japanese_path(self):
+        folder = WORK / "図面"
+        folder.mkdir()
+        self.assertEqual(run("--dxf", "図面/波線.dxf"), (0, b"", ""))
+        self.assertEqual([p.name for p in folder.iterdir()], ["波線.dxf"])
+        records, _, complete = dxf_records(folder / "波線.dxf")
+        self.assertEqual((len(records), complete), (23, True))
+        self.assertEqual((WORK / "temp.txt").read_bytes(), PREVIOUS)
+
+    def test_messages_keep_the_old_drawing(self):
+        old = b"an older drawing"
+        # Rows: arrange, arguments, the message lines on stderr (a reason: its errno).
+        rows = [("a wave message", None, ["--radius", "60"], "半径は、高さの1/2までしか指定できません", None),
+                ("identical points", None, ["--base", "5,5", "--direction", "5,5.0"], IDENTICAL, None),
+                ("no point file", lambda: (WORK / "jwc_temp.txt").unlink(), [], UNREADABLE, errno.ENOENT),
+                ("target a folder", lambda: (WORK / "w.dxf").unlink() or (WORK / "w.dxf" / "in").mkdir(parents=True),
+                 [], DXF_UNWRITABLE, errno.EISDIR),
+                ("missing folder", None, ["--dxf", "absent/w.dxf"], DXF_UNWRITABLE, errno.ENOENT)]
+        if not EMULATED:
+            rows += [("target a FIFO", lambda: (WORK / "w.dxf").unlink() or make_fifo(WORK / "w.dxf"),
+                      [], DXF_UNWRITABLE, errno.ENOTSUP),
+                     ("target links to /dev/full",
+                      lambda: (WORK / "w.dxf").unlink() or (WORK / "w.dxf").symlink_to("/dev/full"),
+                      [], DXF_UNWRITABLE, errno.ENOTSUP)]
+        for name, arrange, args, message, code in rows:
+            with self.subTest(case=name):
+                self.setUp()
+                (WORK / "w.dxf").write_bytes(old)
+                if arrange:
+                    arrange()
+                before = {p.name: (p.is_symlink(), p.is_dir(), p.read_bytes() if p.is_file() and
+                                   not p.is_symlink() else None) for p in WORK.iterdir()}
+                status, out, err = run(*(args if "--dxf" in args else args + ["--dxf", "w.dxf"]))
+                self.assertEqual((status, out), (3, b""))
+                if code is None:
+                    self.assertEqual(err, message + "\n")
+                else:
+                    assert_file_message(self, err, message, code)
+                after = {p.name: (p.is_symlink(), p.is_dir(), p.read_bytes() if p.is_file() and
+                                  not p.is_symlink() else None) for p in WORK.iterdir()}
+                self.assertEqual(after, before)
+
+    def test_empty_point_file_writes_no_drawing(self):
+        (WORK / "jwc_temp.txt").write_bytes(b"")
+        self.assertEqual(run("--dxf", "w.dxf"), (1, b"", ""))
+        self.assertEqual(entries(), ["jwc_temp.txt", "temp.txt"])
+
+    @unittest.skipIf(EMULATED, "a Unix file size limit; Windows has none")
+    def test_file_size_limit_keeps_the_old_drawing(self):
+        (WORK / "w.dxf").write_bytes(PREVIOUS)
+        limit = 64 * 1024
+        status, out, err = run("--base", "0,0", "--direction", "300000,0", "--dxf", "w.dxf",
+                               preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)),
+                               restore_signals=True)
+        self.assertEqual((status, out), (3, b""))
+        assert_file_message(self, err, DXF_UNWRITABLE, errno.EFBIG)
+        self.assertEqual((WORK / "w.dxf").read_bytes(), PREVIOUS)
+        self.assertEqual(entries(), ["jwc_temp.txt", "temp.txt", "w.dxf"])
+
+    @unittest.skipIf(EMULATED, "the peak memory of a native process")
+    def test_memory_does_not_grow_with_the_wave(self):
+        # 30 pitches against 100,000 (about 22 MB of drawing): the peak of the
+        # long run stays within a few hundred KiB of the short one's.
+        peaks = []
+        for length in (900, 3_000_000):
+            child = subprocess.Popen(COMMAND + ["--base", "0,0", "--direction", f"{length},0", "--dxf", "w.dxf"],
+                                     cwd=WORK, env=ENV)
+            _, status, usage = os.wait4(child.pid, 0)
+            child.returncode = os.waitstatus_to_exitcode(status)
+            self.assertEqual(child.returncode, 0)
+            peaks.append(usage.ru_maxrss)  # KiB
+        self.assertGreater((WORK / "w.dxf").stat().st_size, 20 << 20)
+        self.assertLess(peaks[1] - peaks[0], 1024, f"peak memory {peaks} KiB")
 
 
 def make_fifo(path):
@@ -339,6 +575,19 @@ class SameAnswersAsNative(unittest.TestCase):
                 native, windows = self.both(args)
                 self.assertEqual(windows[:3], native[:3])
                 self.assertIsNone(record_differences(native[3], windows[3]))
+
+    def test_dxf_to_a_japanese_path(self):
+        for side in self.folders.values():
+            (side / "図面").mkdir()
+        native, windows = self.both(["--radius", "10", "--dxf", "図面/波線.dxf"])
+        self.assertEqual(windows[:3], native[:3])
+        texts = []
+        for folder in self.folders.values():
+            records, layers, complete = dxf_records(folder / "図面" / "波線.dxf")
+            self.assertEqual((layers, complete), ({"QUEVRA-WAVE"}, True))
+            texts.append("".join(r + "\r\n" for r in records).encode())
+        self.assertIsNone(record_differences(*texts))
+        self.assertGreater(len(texts[0]), 1000)
 
     def test_numbers_over_a_table_of_directions(self):
         directions = [d / 10.0 for d in range(0, 3600, 73)] + [0.0, 45.0, 90.0, 135.0, 180.0,
