@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exchange/text_value.h"
+#include "os/os_file.h"
 #include "os/os_types.h"
 #include "quevra_version.h"
 #include "run/run_execute.h"
@@ -102,6 +103,13 @@ bool ParsePair(std::string_view text, quevra::Point& point) {
   return true;
 }
 
+// Whether both paths name one existing file, under any name or link.
+bool SameFile(const quevra::os::NativePath& a, const quevra::os::NativePath& b) {
+  quevra::os::FileIdentity first, second;
+  return !quevra::os::IdentifyFile(a, first).failed() && !quevra::os::IdentifyFile(b, second).failed() &&
+         first == second;
+}
+
 // `args` in UTF-8, `paths` the same arguments in the system's characters.
 Options Parse(const std::vector<std::string>& args, const std::vector<quevra::os::NativePath>& paths) {
   Options o;
@@ -157,6 +165,12 @@ int Run(const std::vector<std::string>& args, const std::vector<quevra::os::Nati
   if (!o.error.empty() || !pairError.empty()) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
     WriteLine(o.error.empty() ? pairError : o.error);
+    return quevra::kExitUsage;
+  }
+  if (o.dxf != nullptr && o.base == nullptr && SameFile(*o.dxf, quevra::os::AsciiPath("jwc_temp.txt"))) {
+    // The drawing would replace the host's point file it is made from.
+    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+    WriteLine("--dxf の書き出し先が点ファイル jwc_temp.txt と同じファイルです。");
     return quevra::kExitUsage;
   }
   if (o.help) return Print(std::string(kUsage) + std::string(kHelp));

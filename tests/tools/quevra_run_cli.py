@@ -349,6 +349,19 @@ class DxfOutput(unittest.TestCase):
                                   not p.is_symlink() else None) for p in WORK.iterdir()}
                 self.assertEqual(after, before)
 
+    def test_the_point_file_is_never_the_drawing(self):
+        (WORK / "link.txt").hardlink_to(WORK / "jwc_temp.txt")
+        for target in ("jwc_temp.txt", "./jwc_temp.txt", "link.txt"):
+            with self.subTest(target=target):
+                status, out, err = run("--dxf", target)
+                self.assertEqual((status, out), (2, b""))
+                self.assertIn("jwc_temp.txt と同じファイルです", err)
+                self.assertEqual((WORK / "jwc_temp.txt").read_bytes(), POINTS)
+                self.assertEqual((WORK / "temp.txt").read_bytes(), PREVIOUS)
+        # Points given on the command line: the point file is no input then.
+        self.assertEqual(run("--base", "0,0", "--direction", "300,0", "--dxf", "link.txt")[0], 0)
+        self.assertNotEqual((WORK / "jwc_temp.txt").read_bytes(), (WORK / "link.txt").read_bytes())
+
     def test_empty_point_file_writes_no_drawing(self):
         (WORK / "jwc_temp.txt").write_bytes(b"")
         self.assertEqual(run("--dxf", "w.dxf"), (1, b"", ""))
