@@ -10,6 +10,14 @@
 #include <string>
 #include <string_view>
 
+#ifdef _WIN32
+#include <process.h>
+#define QUEVRA_TEST_PID _getpid()
+#else
+#include <unistd.h>
+#define QUEVRA_TEST_PID getpid()
+#endif
+
 namespace quevra::test {
 
 class TempDir {
@@ -19,7 +27,9 @@ public:
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = "quevra-";
     name += info ? info->name() : "test";
-    name += "-" + std::to_string(counter++);
+    // The process too: ctest runs the cases of one table side by side, and
+    // two builds of the tests may run at once.
+    name += "-" + std::to_string(QUEVRA_TEST_PID) + "-" + std::to_string(counter++);
     for (char& c : name)
       if (c == '/') c = '_';
     path_ = std::filesystem::path(::testing::TempDir()) / name;
