@@ -19,8 +19,8 @@ namespace quevra::os {
 // device (/dev/zero) would block the opening or never end.
 // Reading stops at the size the file had when it was opened, so a file that
 // another program keeps appending to cannot hold the reader; a file larger
-// than `maxSize` then fails at once, unread, with the system's "file too
-// large" (EFBIG; ERROR_FILE_TOO_LARGE).
+// than `maxSize` then fails at once, unread, as too large (EFBIG; on Windows
+// the program's own code, win32::kErrorFileTooLarge).
 inline constexpr std::uint64_t kAnySize = ~std::uint64_t{0};
 FileError ReadFileChunks(const NativePath& file, const std::function<void(std::string_view)>& chunk,
                          std::uint64_t maxSize = kAnySize);

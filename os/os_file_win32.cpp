@@ -38,7 +38,9 @@ bool SetDeletePending(HANDLE h, bool pending) {
 }  // namespace
 
 FileError NotOpen() { return {ERROR_INVALID_HANDLE}; }
-FileError TooLarge() { return {ERROR_FILE_TOO_LARGE}; }
+// The program's own code (bit 29, left to applications), worded by
+// win32/system_message: the system's ERROR_FILE_TOO_LARGE speaks of saving.
+FileError TooLarge() { return {0x20000001}; }
 bool NameTaken(FileError error) { return error.code == ERROR_FILE_EXISTS; }
 
 unsigned long ProcessId() { return GetCurrentProcessId(); }

@@ -15,7 +15,8 @@ namespace quevra::os::sys {
 
 // The error of an operation on a file that is not open.
 FileError NotOpen();
-// The error of a file larger than its reader takes: EFBIG, ERROR_FILE_TOO_LARGE.
+// The error of a file larger than its reader takes: EFBIG; on Windows a code
+// of the program's own.
 FileError TooLarge();
 // True when `error` says that the name exists already.
 bool NameTaken(FileError error);

@@ -76,7 +76,7 @@ constexpr std::string_view kEndedRunTemporary = "temp.txt.99999999-0.tmp";
 #ifdef _WIN32
 constexpr std::uint32_t kNoSuchFile = ERROR_FILE_NOT_FOUND;
 constexpr std::uint32_t kIsFolder = ERROR_ACCESS_DENIED;
-constexpr std::uint32_t kTooLarge = ERROR_FILE_TOO_LARGE;
+constexpr std::uint32_t kTooLarge = 0x20000001;  // the program's own code (win32::kErrorFileTooLarge)
 #else
 constexpr std::uint32_t kNoSuchFile = ENOENT;
 constexpr std::uint32_t kIsFolder = EISDIR;
