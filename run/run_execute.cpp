@@ -59,8 +59,8 @@ bool ReadsBackPositive(double radius) {
 
 // Every number the wave writes is one the host can use. Decided here once for
 // the whole wave: the coordinates are monotone in the pass offset, so the
-// element at offset 0 and at the last pass's bounds them all; every angle lies
-// in [0, 360), and every arc has the radius R.
+// element at offset 0 and at the last pass's offset bounds them all; every
+// angle lies in [0, 360), and every arc has the radius R.
 bool NumbersReadBack(const Wave& w) {
   if (!ReadsBackPositive(w.radius)) return false;
   const double K = PassCount(w.pitchCount);

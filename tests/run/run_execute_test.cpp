@@ -149,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         // every number written must read back: a radius written as 0 (12 decimals) ...
         RunCase{"RadiusWrittenAsZero", "1e-12", "2e-13", "3e-13", 0, "hp1 0 0 0 0\r\nhp2 0 0 3e-12 0\r\n", kCannotDraw, 0, false},
         RunCase{"RadiusJustBelowTheLastDecimalsHalf", "2e-12", "4.9e-13", "1.5e-12", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e-11 0\r\n", kCannotDraw, 0, false},
+        // N = -1 with separate turns writes no record, so no radius either
+        RunCase{"EmptyWaveWritesNoRadius", "1e-12", "1e-13", "2.1e-13", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e-14 0\r\n", {}, kExitWritten, true},
         RunCase{"RadiusJustAboveTheLastDecimalsHalf", "2e-12", "5.1e-13", "1.5e-12", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e-11 0\r\n", {}, kExitWritten, true},
         // ... or a coordinate whose 15 digits lie beyond the largest double
         RunCase{"CoordinatesAtTheLargestDouble", "100", "20", "30", 0, "hp1 0 0 1.7976931348623157e308 0\r\nhp2 0 0 1.7976931348623157e308 300\r\n", kCannotDraw, 0, false},
