@@ -15,6 +15,12 @@ namespace quevra {
 
 inline constexpr std::string_view kOutputFileName = "temp.txt";
 
+// Removes the temporary files of earlier runs that ended before their rename
+// (killed), "temp.txt.<pid>-<n>.tmp" of a pid that no longer runs.
+inline void RemoveEndedRunTemporaries(const os::NativePath& directory) {
+  os::RemoveEndedTemporaries(directory, os::AsciiPath(kOutputFileName));
+}
+
 // The output file. Records go through a fixed buffer into a temporary file;
 // CloseOutputFile renames it over "temp.txt". The first failure on the way
 // (cannot create, disk full, target is a folder) is kept: appending then does

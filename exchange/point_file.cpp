@@ -88,7 +88,7 @@ PointFile ReadPointFile(const os::NativePath& directory) {
   PointFileParser parser;
   const os::FileError error =
       os::ReadFileChunks(os::Join(directory, os::AsciiPath(kPointFileName)),
-                         [&](std::string_view chunk) { parser.Feed(chunk); });
+                         [&](std::string_view chunk) { parser.Feed(chunk); }, kPointFileMaxSize);
   if (error.failed()) {
     PointFile unreadable;
     unreadable.error = error;

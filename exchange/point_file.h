@@ -10,6 +10,9 @@
 namespace quevra {
 
 inline constexpr std::string_view kPointFileName = "jwc_temp.txt";
+// The host writes a few lines; a larger file is no point file, and is refused
+// unread rather than scanned (a 20 GB file took a quarter of a minute).
+inline constexpr std::uint64_t kPointFileMaxSize = std::uint64_t{64} << 20;
 
 // A point as its line gives it: fields 3 and 4, through TextValue.
 struct FilePoint {
@@ -51,7 +54,9 @@ private:
 // lone CR (a lone LF stays inside the line), a line is recognised by its first
 // three bytes, and a recognised line is cut into fields at every single blank.
 // Byte-level reading is exact for code page 932: none of "hp1", "hp2", the blank
-// or CR can be the second byte of a double-byte character.
+// or CR can be the second byte of a double-byte character. A file larger than
+// kPointFileMaxSize is unreadable ("file too large"), and reading ends at the
+// size the file had when it was opened.
 [[nodiscard]] PointFile ReadPointFile(const os::NativePath& directory);
 
 // The same on text already in memory (the file's bytes).

@@ -13,6 +13,9 @@ constexpr std::size_t kReadChunk = 1 << 16;
 // leftover of a running process or another file of that pattern.
 constexpr int kNameAttempts = 100;
 bool processBoundTemporaries = true;
+ReplaceStepHook stepHook = nullptr;
+
+FileError Hook(ReplaceStep step) { return stepHook != nullptr ? stepHook(step) : FileError{}; }
 
 void AppendDecimal(NativePath& path, unsigned long long value) {
   PathChar digits[20];
@@ -76,8 +79,11 @@ bool TemporaryPid(const NativePath& name, const NativePath& prefix, unsigned lon
   return dash && pidDigits > 0 && countDigits > 0;
 }
 
-// Removes the temporary files of processes that no longer run. A pid that runs
-// again, reused by another process, only keeps a leftover until that one ends.
+}  // namespace
+
+void SetProcessBoundTemporaries(bool enabled) { processBoundTemporaries = enabled; }
+void SetReplaceStepHook(ReplaceStepHook hook) { stepHook = hook; }
+
 void RemoveEndedTemporaries(const NativePath& folder, const NativePath& name) {
   const NativePath prefix = name + PathChar('.');
   sys::ForEachName(folder.empty() ? AsciiPath(".") : folder, [&](const NativePath& entry) {
@@ -89,19 +95,22 @@ void RemoveEndedTemporaries(const NativePath& folder, const NativePath& name) {
   });
 }
 
-}  // namespace
-
-void SetProcessBoundTemporaries(bool enabled) { processBoundTemporaries = enabled; }
-
-FileError ReadFileChunks(const NativePath& file, const std::function<void(std::string_view)>& chunk) {
+FileError ReadFileChunks(const NativePath& file, const std::function<void(std::string_view)>& chunk,
+                         std::uint64_t maxSize) {
   std::intptr_t handle = -1;
-  if (const FileError error = sys::OpenForReading(file, handle); error.failed()) return error;
+  std::uint64_t left = 0;  // what the file held when it was opened
+  if (const FileError error = sys::OpenForReading(file, handle, left); error.failed()) return error;
+  if (left > maxSize) {
+    sys::CloseReading(handle);
+    return sys::TooLarge();
+  }
   static thread_local char buffer[kReadChunk];
   FileError error;
-  for (;;) {
+  while (left > 0) {
     std::size_t got = 0;
-    error = sys::Read(handle, buffer, kReadChunk, got);
-    if (error.failed() || got == 0) break;
+    error = sys::Read(handle, buffer, left < kReadChunk ? static_cast<std::size_t>(left) : kReadChunk, got);
+    if (error.failed() || got == 0) break;  // an error, or a file cut short meanwhile
+    left -= got;
     chunk(std::string_view(buffer, got));
   }
   sys::CloseReading(handle);
@@ -126,6 +135,7 @@ FileError ReplacingFile::OpenIn(const NativePath& folder, const NativePath& name
   target_ = Join(folder, name);
   RemoveEndedTemporaries(folder, name);
   if (const FileError error = sys::CheckReplaceable(target_); error.failed()) return error;
+  if (const FileError error = Hook(ReplaceStep::Create); error.failed()) return error;
   if (processBoundTemporaries) {
     const FileError bound = WithFreshName(
         target_, [&](const NativePath& n) { return sys::CreateBound(folder, n, temporary_); });
@@ -138,6 +148,7 @@ FileError ReplacingFile::OpenIn(const NativePath& folder, const NativePath& name
 
 FileError ReplacingFile::Write(const char* data, std::size_t size) {
   if (temporary_.handle == -1) return sys::NotOpen();
+  if (const FileError error = Hook(ReplaceStep::Write); error.failed()) return error;
   return sys::WriteAll(temporary_, data, size);
 }
 
@@ -145,10 +156,18 @@ FileError ReplacingFile::Commit() {
   if (temporary_.handle == -1) return sys::NotOpen();
   // Checked again at the end: the target may be protected while it is written.
   FileError error = sys::CheckReplaceable(target_);
+  // The old file's permission bits, while the new one is still open.
+  if (!error.failed()) error = Hook(ReplaceStep::Mode);
+  if (!error.failed()) error = sys::KeepMode(target_, temporary_);
   // A bound file gets its name, or loses its deletion mark, only now, complete.
-  if (!error.failed() && temporary_.bound)
-    error = WithFreshName(target_, [&](const NativePath& n) { return sys::Unbind(temporary_, n); });
+  if (!error.failed() && temporary_.bound) {
+    error = Hook(ReplaceStep::Name);
+    if (!error.failed())
+      error = WithFreshName(target_, [&](const NativePath& n) { return sys::Unbind(temporary_, n); });
+  }
+  if (!error.failed()) error = Hook(ReplaceStep::Close);
   if (!error.failed()) error = sys::Close(temporary_);
+  if (!error.failed()) error = Hook(ReplaceStep::Rename);
   if (!error.failed()) error = sys::Rename(temporary_.name, target_);
   if (error.failed()) {
     Discard();

@@ -17,7 +17,13 @@ namespace quevra::os {
 // the file cannot be opened or a read fails (a folder, no permission, ...), and
 // at once, without reading, when it is no regular file: a FIFO, a socket or a
 // device (/dev/zero) would block the opening or never end.
-FileError ReadFileChunks(const NativePath& file, const std::function<void(std::string_view)>& chunk);
+// Reading stops at the size the file had when it was opened, so a file that
+// another program keeps appending to cannot hold the reader; a file larger
+// than `maxSize` then fails at once, unread, as too large (EFBIG; on Windows
+// the program's own code, win32::kErrorFileTooLarge).
+inline constexpr std::uint64_t kAnySize = ~std::uint64_t{0};
+FileError ReadFileChunks(const NativePath& file, const std::function<void(std::string_view)>& chunk,
+                         std::uint64_t maxSize = kAnySize);
 
 // On by default: the temporary file of a ReplacingFile goes with the process if
 // it dies before the commit (Linux: an unnamed O_TMPFILE file, named only when
@@ -25,6 +31,21 @@ FileError ReadFileChunks(const NativePath& file, const std::function<void(std::s
 // named file, as where the file system has no unnamed files; for tests of that
 // path, whose leftovers the next run removes.
 void SetProcessBoundTemporaries(bool enabled);
+
+// The steps of a ReplacingFile, in their order: the temporary file created,
+// written (once per Write), given the mode of the file it replaces, named
+// (a bound file only), closed, renamed over the target.
+enum class ReplaceStep { Create, Write, Mode, Name, Close, Rename };
+// For tests of the protocol: called before every step; an error it returns is
+// that step's failure, and it may end the process there. None by default.
+using ReplaceStepHook = FileError (*)(ReplaceStep step);
+void SetReplaceStepHook(ReplaceStepHook hook);
+
+// Removes the temporary files "<name>.<pid>-<n>.tmp" in `folder` whose
+// process no longer runs: what a run killed between naming its file and the
+// rename left behind. A pid that runs again, reused by another process, only
+// keeps a leftover until that one ends.
+void RemoveEndedTemporaries(const NativePath& folder, const NativePath& name);
 
 // A temporary file as the platform opened it.
 struct TemporaryFile {
@@ -39,9 +60,12 @@ struct TemporaryFile {
 // never a half-written one. Dropping it uncommitted removes the temporary file.
 //
 // Named temporary files are "<name>.<pid>-<n>.tmp". Open removes those of
-// processes that no longer run (a run killed mid-wave, where the file could
-// not go with it), and refuses a target that the user may not write (the
-// read-only attribute; no write permission): such a file is kept as it is.
+// processes that no longer run (RemoveEndedTemporaries), and refuses a target
+// that the user may not write (the read-only attribute; no write permission):
+// such a file is kept as it is; Commit checks that once more. The new file
+// keeps the permission bits of the one it replaces (POSIX; on Windows it has
+// the folder's inherited permissions), so that in a shared folder the next
+// user may replace it as they could the old one.
 class ReplacingFile {
 public:
   ReplacingFile() = default;

@@ -30,6 +30,7 @@ int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 }  // namespace
 
 FileError NotOpen() { return {EBADF}; }
+FileError TooLarge() { return {EFBIG}; }
 bool NameTaken(FileError error) { return error.code == EEXIST; }
 
 unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
@@ -39,7 +40,7 @@ bool ProcessRuns(unsigned long long pid) {
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-FileError OpenForReading(const NativePath& path, std::intptr_t& handle) {
+FileError OpenForReading(const NativePath& path, std::intptr_t& handle, std::uint64_t& size) {
   // O_NONBLOCK: opening a FIFO without a writer would wait for one. A regular
   // file ignores the flag, and nothing else is read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -57,6 +58,7 @@ FileError OpenForReading(const NativePath& path, std::intptr_t& handle) {
     return {static_cast<std::uint32_t>(S_ISDIR(status.st_mode) ? EISDIR : ENOTSUP)};
   }
   handle = fd;
+  size = static_cast<std::uint64_t>(status.st_size);
   return {};
 }
 
@@ -100,6 +102,14 @@ FileError CreateBound([[maybe_unused]] const NativePath& folder, const NativePat
 #else
   return {ENOTSUP};
 #endif
+}
+
+FileError KeepMode(const NativePath& target, const TemporaryFile& file) {
+  struct stat status {};
+  // A link is followed: the bits of the file it names are what the user set.
+  if (::stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  const mode_t bits = status.st_mode & 0777;  // the permission bits; no set-id bit is carried over
+  return ::fchmod(Fd(file.handle), bits) == 0 ? FileError{} : Errno();
 }
 
 FileError CreateNamed(const NativePath& name, TemporaryFile& file) {

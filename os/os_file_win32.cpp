@@ -38,6 +38,9 @@ bool SetDeletePending(HANDLE h, bool pending) {
 }  // namespace
 
 FileError NotOpen() { return {ERROR_INVALID_HANDLE}; }
+// The program's own code (bit 29, left to applications), worded by
+// win32/system_message: the system's ERROR_FILE_TOO_LARGE speaks of saving.
+FileError TooLarge() { return {0x20000001}; }
 bool NameTaken(FileError error) { return error.code == ERROR_FILE_EXISTS; }
 
 unsigned long ProcessId() { return GetCurrentProcessId(); }
@@ -52,7 +55,7 @@ bool ProcessRuns(unsigned long long pid) {
   return runs;
 }
 
-FileError OpenForReading(const NativePath& path, std::intptr_t& handle) {
+FileError OpenForReading(const NativePath& path, std::intptr_t& handle, std::uint64_t& size) {
   // A folder fails here already (ERROR_ACCESS_DENIED without backup semantics).
   const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -61,7 +64,14 @@ FileError OpenForReading(const NativePath& path, std::intptr_t& handle) {
     CloseHandle(h);
     return {ERROR_NOT_SUPPORTED};
   }
+  LARGE_INTEGER bytes{};
+  if (!GetFileSizeEx(h, &bytes)) {
+    const FileError error = LastError();
+    CloseHandle(h);
+    return error;
+  }
   handle = Value(h);
+  size = static_cast<std::uint64_t>(bytes.QuadPart);
   return {};
 }
 
@@ -101,6 +111,11 @@ FileError CreateBound(const NativePath&, const NativePath& name, TemporaryFile& 
   file.bound = SetDeletePending(h, true);  // else a plain named file
   return {};
 }
+
+// The new file has the permissions it inherits from the folder, as any file
+// created there; the read-only attribute is the old file's protection, which
+// CheckReplaceable has refused already.
+FileError KeepMode(const NativePath&, const TemporaryFile&) { return {}; }
 
 FileError CreateNamed(const NativePath& name, TemporaryFile& file) {
   const HANDLE h =

@@ -15,6 +15,9 @@ namespace quevra::os::sys {
 
 // The error of an operation on a file that is not open.
 FileError NotOpen();
+// The error of a file larger than its reader takes: EFBIG; on Windows a code
+// of the program's own.
+FileError TooLarge();
 // True when `error` says that the name exists already.
 bool NameTaken(FileError error);
 
@@ -22,9 +25,10 @@ unsigned long ProcessId();
 // False for no such process; true for one that runs, ours or another user's.
 bool ProcessRuns(unsigned long long pid);
 
-// Opens a regular file for reading. Anything else (a folder, a FIFO, a socket,
-// a device) fails at once, without waiting for a writer or reading.
-FileError OpenForReading(const NativePath& path, std::intptr_t& handle);
+// Opens a regular file for reading and gives its size. Anything else (a
+// folder, a FIFO, a socket, a device) fails at once, without waiting for a
+// writer or reading.
+FileError OpenForReading(const NativePath& path, std::intptr_t& handle, std::uint64_t& size);
 // Up to `size` bytes; `got` is 0 at the end of the file.
 FileError Read(std::intptr_t handle, char* buffer, std::size_t size, std::size_t& got);
 void CloseReading(std::intptr_t& handle);
@@ -41,6 +45,9 @@ FileError NoFileName();
 // `name` marked for deletion. Fails with NameTaken when `name` exists, and
 // with any error where the platform or its file system has no such files.
 FileError CreateBound(const NativePath& folder, const NativePath& name, TemporaryFile& file);
+// Gives `file` the permission bits of `target` where that is a regular file
+// (POSIX); else, and on Windows, the file keeps what it was created with.
+FileError KeepMode(const NativePath& target, const TemporaryFile& file);
 // A new plain file `name`; NameTaken when it exists.
 FileError CreateNamed(const NativePath& name, TemporaryFile& file);
 // Makes a bound file stay: a file without a name is given `name` (NameTaken

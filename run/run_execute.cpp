@@ -4,6 +4,7 @@
 
 #include "exchange/dxf_file.h"
 #include "exchange/output_file.h"
+#include "exchange/number_text.h"
 #include "exchange/point_file.h"
 #include "exchange/text_value.h"
 #include "run/messages.h"
@@ -42,6 +43,34 @@ bool WaveIsFinite(const Wave& w) {
       if (!std::isfinite(w.element[turn][point.x] + m * w.step.stepX) ||
           !std::isfinite(w.element[turn][point.y] + m * w.step.stepY))
         return false;
+  return true;
+}
+
+// Whether the host reads the text of a number back as a finite one, or a
+// radius as a positive one. NumberText writes 15 significant digits, so only
+// the last step below the largest double writes a text beyond it, and at most
+// 12 decimals, so only a radius below 5e-13 writes 0: only near those edges is
+// the text made to see.
+bool ReadsBackFinite(double v) {
+  return std::fabs(v) < 1e308 || std::isfinite(TextValue(NumberText(v)));
+}
+bool ReadsBackPositive(double radius) {
+  return radius >= 1e-12 || TextValue(NumberText(radius)) > 0.0;
+}
+
+// Every number the wave writes is one the host can use. Decided here once for
+// the whole wave: the coordinates are monotone in the pass offset, so the
+// element at offset 0 and at the last pass's offset bounds them all; every
+// angle lies in [0, 360), and every arc has the radius R.
+bool NumbersReadBack(const Wave& w) {
+  if (!ReadsBackPositive(w.radius)) return false;
+  const double K = PassCount(w.pitchCount);
+  for (const double m : {0.0, K >= 1.0 ? 2.0 * K : 0.0})
+    for (const ElementRow turn : {kTurnMinus1, kTurn0, kTurn1})
+      for (const PointColumns point : {kCentre, kLeftTangent, kRightTangent})
+        if (!ReadsBackFinite(w.element[turn][point.x] + m * w.step.stepX) ||
+            !ReadsBackFinite(w.element[turn][point.y] + m * w.step.stepY))
+          return false;
   return true;
 }
 
@@ -115,8 +144,10 @@ WavePlan PlanWave(const WaveParams& params, const HostPoints& points) {
   wave.step = placement.step;
 
   if (!WaveIsFinite(wave)) return Fail(messages::kCannotDraw);
-  if (RecordCount(wave.pitchCount, R, wave.width) > kMaxRecords)
-    return Fail(messages::kWaveTooLong);
+  const double records = RecordCount(wave.pitchCount, R, wave.width);
+  // An empty wave writes no number.
+  if (records > 0.0 && !NumbersReadBack(wave)) return Fail(messages::kCannotDraw);
+  if (records > kMaxRecords) return Fail(messages::kWaveTooLong);
 
   return plan;
 }
@@ -125,7 +156,12 @@ HostPoints PointsOf(const PointFile& file) {
   return {{file.base.x, file.base.y}, {file.direction.x, file.direction.y}};
 }
 
+void RemoveLeftovers(const os::NativePath& dir) { RemoveEndedRunTemporaries(dir); }
+
 RunOutcome RunExecute(const RunInput& input, const os::NativePath& dir) {
+  // First, so that a run leaves none behind whatever its end: a message, an
+  // empty point file, identical points, a wave.
+  RemoveLeftovers(dir);
   WaveParams params;
   params.height = TextValue(input.heightText);
   if (params.height < 0.0) return RunOutcome::Show(messages::kHeightNegative);

@@ -7,9 +7,15 @@
 
 namespace quevra::win32 {
 
+// The program's own reason where the system has none that fits: a code with
+// bit 29 set, which Windows leaves to applications. The platform layer gives
+// it (os_file_win32.cpp's TooLarge); a test holds the two to one value.
+inline constexpr std::uint32_t kErrorFileTooLarge = 0x20000001;  // larger than its reader takes
+
 // FormatMessageW's text in the user's default language (the system's search
 // order where it has none in that language), without its trailing line end;
-// "エラー <code>" for a code the system has no text for.
+// "エラー <code>" for a code the system has no text for; the program's own
+// words for its own codes.
 std::wstring SystemMessage(std::uint32_t code);
 
 }  // namespace quevra::win32

@@ -62,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         PointFileCase{"FourFieldsAreTooFew", "hp1 0 0 1\r\nhp2 0 0 1 1\r\n", 2, false, true, {}, {1, 1}},
         // a later short line spoils an earlier good one: the last line counts
         PointFileCase{"LastLineTooShort", "hp1 0 0 1 1\r\nhp2 0 0 2 2\r\nhp1 x\r\n", 3, false, true, {}, {2, 2}},
+        PointFileCase{"LastDirectionLineTooShort", "hp1 0 0 1 1\r\nhp2 0 0 2 2\r\nhp2 0 0 3\r\n", 3, true, false, {1, 1}, {}},
         PointFileCase{"TrailingBlankGivesEmptyField", "hp1 0 0 5 \r\nhp2 0 0 1 1\r\n", 2, true, true, {5, 0}, {1, 1}},
         PointFileCase{"NumbersWithUnits", "hp1 0 0 12.5mm abc\r\nhp2 0 0 1 1\r\n", 2, true, true, {12.5, 0}, {1, 1}},
         PointFileCase{"TabsDoNotCut", "hp1\t0 0 0 7 8\r\nhp2 0 0 1 1\r\n", 2, true, true, {7, 8}, {1, 1}},

@@ -76,9 +76,11 @@ constexpr std::string_view kEndedRunTemporary = "temp.txt.99999999-0.tmp";
 #ifdef _WIN32
 constexpr std::uint32_t kNoSuchFile = ERROR_FILE_NOT_FOUND;
 constexpr std::uint32_t kIsFolder = ERROR_ACCESS_DENIED;
+constexpr std::uint32_t kTooLarge = 0x20000001;  // the program's own code (win32::kErrorFileTooLarge)
 #else
 constexpr std::uint32_t kNoSuchFile = ENOENT;
 constexpr std::uint32_t kIsFolder = EISDIR;
+constexpr std::uint32_t kTooLarge = EFBIG;
 #endif
 // No answer within this is a hang. Generous: the slowest row (100 MB point
 // file under ASan) takes seconds; a hanging run never answers.
@@ -99,6 +101,8 @@ struct Report {
   int exitStatus = -1;
   std::map<std::string, std::string> entries;  // name -> "file:" content, "dir", "link", "other"
   long hwmGrowthKiB = -1;                       // peak memory growth of the run, Linux only
+  long long bytesRead = -1;                     // what the run read (rchar), Linux only
+  bool writerStillWriting = false;              // a point file's writer had not stopped at the answer
   std::map<std::string, std::string> afterKill;  // the folder after a killed first run
 };
 
@@ -135,6 +139,7 @@ enum class Fault {
   FileLimit,  // RLIMIT_FSIZE 64 KiB, SIGXFSZ ignored: write() fails with EFBIG
   FullTmpfs,  // the folder is a 64 KiB tmpfs: write() fails with ENOSPC
   Memory,     // measure the run's peak memory
+  GrowingPointFile,  // a writer process appends to the point file while the run reads it
   KillMidWave,       // SIGKILL after the first megabyte, then a second run
   KillMidWaveNamed,  // the same with a named temporary file in the first run
 #endif
@@ -154,6 +159,7 @@ struct FaultCase {
   std::vector<std::string> kept = {};  // other entries that must still be there
   Previous previous = Previous::File;  // kPrevious, or a folder with a file in it
   const char* device = nullptr;        // a device "temp.txt" links to, which must stay one
+  long long maxBytesRead = -1;         // the run reads at most this (Linux); -1: unchecked
 };
 
 // A process that runs while the row does: the test process (on POSIX the row
@@ -177,6 +183,48 @@ long HighWaterKiB() {
   return -1;
 }
 
+// Bytes this process has read through read() and its kin, from /proc/self/io.
+long long BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = -1;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+// Appends lines to the point file until it has added `limit` bytes or is
+// killed: a host or another program that keeps writing while the run reads.
+// Returns once it has begun.
+constexpr long long kWriterLimit = 1ll << 30;
+pid_t StartPointFileWriter(const fs::path& file) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    const int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    std::string block;
+    while (block.size() < (1 << 20)) block += "hp3 a line appended while the file is read, 1 2 3\r\n";
+    bool told = false;
+    for (long long added = 0; fd >= 0 && added < kWriterLimit; added += static_cast<long long>(block.size())) {
+      if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) break;
+      if (!told) told = write(ready[1], "1", 1) == 1;
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  char c = 0;
+  const bool began = pid > 0 && read(ready[0], &c, 1) == 1;
+  close(ready[0]);
+  if (!began && pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  return pid;
+}
+
 void Put(std::string& out, std::string_view s) {
   const std::size_t n = s.size();
   out.append(reinterpret_cast<const char*>(&n), sizeof n);
@@ -195,7 +243,8 @@ std::string Take(std::string_view& in) {
 std::string Serialize(const Report& r) {
   std::string out;
   for (const std::string& s : {r.skip, std::to_string(r.action), r.message, std::to_string(r.error),
-                               std::to_string(r.exitStatus), std::to_string(r.hwmGrowthKiB)})
+                               std::to_string(r.exitStatus), std::to_string(r.hwmGrowthKiB),
+                               std::to_string(r.bytesRead), std::to_string(r.writerStillWriting)})
     Put(out, s);
   Put(out, std::to_string(r.entries.size()));
   for (const auto& [name, what] : r.entries) {
@@ -216,6 +265,8 @@ Report Deserialize(std::string_view in) {
   r.error = static_cast<std::uint32_t>(std::stoul(Take(in)));
   r.exitStatus = std::stoi(Take(in));
   r.hwmGrowthKiB = std::stol(Take(in));
+  r.bytesRead = std::stoll(Take(in));
+  r.writerStillWriting = Take(in) == "1";
   for (std::size_t n = std::stoul(Take(in)); n > 0; --n) {
     std::string name = Take(in);
     r.entries[name] = Take(in);
@@ -270,11 +321,26 @@ Report RunInChild(const FaultCase& c, const fs::path& dir) {
         // Reset the peak to the current size, so only the run counts.
         std::ofstream("/proc/self/clear_refs") << "5";
       }
+      pid_t writer = -1;
+      if (c.fault == Fault::GrowingPointFile) {
+        writer = StartPointFileWriter(dir / kPointFileName);
+        if (writer < 0) return r.skip = "FAILED: the point file's writer did not start", void();
+      }
       const long before = HighWaterKiB();
+      const long long readBefore = BytesRead();
       const RunOutcome outcome = RunExecute(c.input, dir);
+      const long long readAfter = BytesRead();
       const long after = HighWaterKiB();
+      bool writerStillWriting = false;
+      if (writer > 0) {
+        writerStillWriting = waitpid(writer, nullptr, WNOHANG) == 0;
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+      }
       r = Survey(dir, outcome);
       if (c.fault == Fault::Memory && before >= 0 && after >= 0) r.hwmGrowthKiB = after - before;
+      if (readBefore >= 0 && readAfter >= 0) r.bytesRead = readAfter - readBefore;
+      r.writerStillWriting = writerStillWriting;
     };
     run();
     const std::string bytes = Serialize(r);
@@ -392,15 +458,26 @@ std::function<void(const fs::path&)> Folder(std::string points,
   };
 }
 
-// 100 MB of lines the reader must pass over, a superseded base point first and
-// the real points last.
-void WriteHugePointFile(const fs::path& dir) {
-  std::ofstream out(dir / kPointFileName, std::ios::binary | std::ios::trunc);
-  out << "hp1 a b 5000 5000\r\n";
-  std::string block;
-  while (block.size() < (1 << 20)) block += "hp3 an unrelated line of the host, 12 34 56 78\r\n";
-  for (int i = 0; i < 100; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
-  out << kPoints;
+// A point file of exactly `size` bytes: a superseded base point first, lines
+// the reader must pass over, and the real points last.
+std::function<void(const fs::path&)> PointFileOfSize(std::uint64_t size) {
+  return [size](const fs::path& dir) {
+    WriteFile(dir / kOutputFileName, kPrevious);
+    const std::string head = "hp1 a b 5000 5000\r\n";
+    const std::string line = "hp3 an unrelated line of the host, 12 34 56 78\r\n";
+    const std::uint64_t body = size - head.size() - kPoints.size();
+    std::string block;
+    while (block.size() < (1 << 20)) block += line;
+    std::ofstream out(dir / kPointFileName, std::ios::binary | std::ios::trunc);
+    out << head;
+    std::uint64_t left = body;
+    while (left >= block.size() + line.size()) {
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+      left -= block.size();
+    }
+    // The rest as one line of its own, at least a CR LF.
+    out << std::string(static_cast<std::size_t>(left - 2), 'x') << "\r\n" << kPoints;
+  };
 }
 
 std::string Cp932Junk() {
@@ -548,10 +625,35 @@ const FaultCase kCases[] = {
          },
      .message = {},
      .device = "/dev/full"},
-    {"HugePointFile", Fault::Memory, WriteHugePointFile, {}},
+    {"LargestPointFile", Fault::Memory, PointFileOfSize(kPointFileMaxSize), {}},
+    // A writer keeps appending: the run reads what the file held when it was
+    // opened, and answers while the writer still writes.
+    {.name = "PointFileGrowingWhileRead",
+     .fault = Fault::GrowingPointFile,
+     .arrange = PointFileOfSize(kPointFileMaxSize / 2),
+     .message = {},
+     .maxBytesRead = static_cast<long long>(kPointFileMaxSize)},
 #else
-    {"HugePointFile", Fault::None, WriteHugePointFile, {}},
+    {"LargestPointFile", Fault::None, PointFileOfSize(kPointFileMaxSize), {}},
 #endif
+    // Larger than any point file: refused unread.
+    {.name = "PointFileOneByteTooLarge",
+     .fault = Fault::None,
+     .arrange = PointFileOfSize(kPointFileMaxSize + 1),
+     .message = messages::kPointFileUnreadable,
+     .reason = kTooLarge,
+     .maxBytesRead = 1 << 16},
+    {.name = "PointFileSparse20GB",
+     .fault = Fault::None,
+     .arrange =
+         [](const fs::path& dir) {
+           WriteFile(dir / kOutputFileName, kPrevious);
+           WriteFile(dir / kPointFileName, kPoints);
+           fs::resize_file(dir / kPointFileName, 20ull << 30);  // a hole, no disk
+         },
+     .message = messages::kPointFileUnreadable,
+     .reason = kTooLarge,
+     .maxBytesRead = 1 << 16},
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -592,6 +694,16 @@ TEST_P(FaultTable, GivesItsAnswerAndNoPartialOutput) {
   }
 #endif
 
+#ifndef _WIN32
+  if (c.maxBytesRead >= 0) {
+    ASSERT_GE(r.bytesRead, 0) << "no /proc/self/io";
+    EXPECT_LE(r.bytesRead, c.maxBytesRead) << "the run read through the file";
+  }
+  if (c.fault == Fault::GrowingPointFile) {
+    EXPECT_TRUE(r.writerStillWriting) << "the run answered only once the writer had stopped";
+  }
+#endif
+
   const auto temp = r.entries.find(std::string(kOutputFileName));
   if (!c.message.empty()) {
     EXPECT_EQ(r.action, static_cast<int>(RunOutcome::Action::ShowMessage));
@@ -627,7 +739,7 @@ TEST_P(FaultTable, GivesItsAnswerAndNoPartialOutput) {
     EXPECT_TRUE(S_ISCHR(s.st_mode)) << c.device << " was replaced";
   }
   if (c.fault == Fault::Memory) {
-    // The file is 100 MB; the reader keeps one 64 KiB chunk. Allocator and
+    // The file is 64 MiB; the reader keeps one 64 KiB chunk. Allocator and
     // sanitizer slack stay far below a tenth of the file.
     ASSERT_GE(r.hwmGrowthKiB, 0) << "no VmHWM";
     EXPECT_LT(r.hwmGrowthKiB, 10 * 1024) << "the reader's memory grows with the file";

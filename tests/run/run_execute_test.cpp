@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "exchange/text_value.h"
 #include "run/messages.h"
+#include "wave/emission.h"
+#include "wave/pitch.h"
 #include "support/collect.h"
 #include "support/temp_dir.h"
 
@@ -166,8 +171,57 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"OverflowingDifferenceAfterRadiusTest", "100", "60", "70", 0, "hp1 0 0 -1e308 0\r\nhp2 0 0 1e308 0\r\n", kRadiusOverHalfHeight, 0, false},
         RunCase{"InfiniteHeight", "1e999", "20", "30", 0, kPoints, kCannotDraw, 0, false},
         RunCase{"WaveTooLong", "100", "20", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e9 0\r\n", kWaveTooLong, 0, false},
-        RunCase{"TwoPitches", "100", "20", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 100 0\r\n", {}, kExitWritten, true}),
+        RunCase{"TwoPitches", "100", "20", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 100 0\r\n", {}, kExitWritten, true},
+        // the last line of each kind decides, even when it is too short
+        RunCase{"LaterShortDirectionLineDecides", "100", "20", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 300 0\r\nhp2 0 0 1\r\n", kPointsMissing, 0, false},
+        // uniform: N = floor(q + 0.5), so q = -0.5 gives 0 pitches (rounding away from zero would give -1 and a wave)
+        RunCase{"UniformNegativeHalfRoundsUpToZero", "100", "10", "30", 1, "hp1 0 0 0 0\r\nhp2 0 0 5 0\r\n", kCannotDraw, 0, false},
+        // 5,000,000 pitches of separate turns: 10,000,001 records, one past the limit
+        RunCase{"OneRecordPastTheLimit", "100", "10", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 150000020 0\r\n", kWaveTooLong, 0, false},
+        // every number written must read back: a radius written as 0 (12 decimals) ...
+        RunCase{"RadiusWrittenAsZero", "1e-12", "2e-13", "3e-13", 0, "hp1 0 0 0 0\r\nhp2 0 0 3e-12 0\r\n", kCannotDraw, 0, false},
+        RunCase{"RadiusJustBelowTheLastDecimalsHalf", "2e-12", "4.9e-13", "1.5e-12", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e-11 0\r\n", kCannotDraw, 0, false},
+        // N = -1 with separate turns writes no record, so no radius either
+        RunCase{"EmptyWaveWritesNoRadius", "1e-12", "1e-13", "2.1e-13", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e-14 0\r\n", {}, kExitWritten, true},
+        RunCase{"RadiusJustAboveTheLastDecimalsHalf", "2e-12", "5.1e-13", "1.5e-12", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e-11 0\r\n", {}, kExitWritten, true},
+        // ... or a coordinate whose 15 digits lie beyond the largest double
+        RunCase{"CoordinatesAtTheLargestDouble", "100", "20", "30", 0, "hp1 0 0 1.7976931348623157e308 0\r\nhp2 0 0 1.7976931348623157e308 300\r\n", kCannotDraw, 0, false},
+        RunCase{"CoordinatesAtTheLowestDouble", "100", "20", "30", 0, "hp1 0 0 -1.7976931348623157e308 0\r\nhp2 0 0 -1.7976931348623157e308 300\r\n", kCannotDraw, 0, false},
+        RunCase{"CoordinatesBelowTheLastStep", "100", "20", "30", 0, "hp1 0 0 1.79769313486231e308 0\r\nhp2 0 0 1.79769313486231e308 300\r\n", {}, kExitWritten, true}),
     test::CaseName());
+
+// The waves at the edges of what NumberText can write: every number of every
+// record reads back finite, and every radius as positive.
+TEST(RunExecuteTest, EveryNumberWrittenAtTheEdgesReadsBack) {
+  const struct {
+    RunInput input;
+    const char* points;
+  } edges[] = {
+      {{"2e-12", "5.1e-13", "1.5e-12", 0}, "hp1 0 0 0 0\r\nhp2 0 0 1e-11 0\r\n"},
+      {{"100", "20", "30", 0}, "hp1 0 0 1.79769313486231e308 0\r\nhp2 0 0 1.79769313486231e308 300\r\n"},
+      {{"100", "20", "30", 0}, "hp1 0 0 -1.79769313486231e308 0\r\nhp2 0 0 -1.79769313486231e308 -300\r\n"},
+  };
+  for (const auto& edge : edges) {
+    test::TempDir dir;
+    dir.Write("jwc_temp.txt", edge.points);
+    const RunOutcome out = RunExecute(edge.input, dir.path());
+    ASSERT_EQ(out.action, RunOutcome::Action::EndProcess) << edge.points << out.message;
+    const std::vector<std::string> lines = Lines(dir.Read("temp.txt"));
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) {
+      const bool arc = line.rfind("ci ", 0) == 0;
+      std::size_t field = 0, start = arc ? 3 : 0;
+      for (std::size_t end; start <= line.size(); start = end + 1, ++field) {
+        end = std::min(line.find(' ', start), line.size());
+        const double value = TextValue(std::string_view(line).substr(start, end - start));
+        EXPECT_TRUE(std::isfinite(value)) << line;
+        if (arc && field == 2) {
+          EXPECT_GT(value, 0.0) << "radius: " << line;
+        }
+      }
+    }
+  }
+}
 
 TEST(RunExecuteTest, IdenticalPointsWriteTheMessageRecordInCp932) {
   test::TempDir dir;
@@ -276,6 +330,54 @@ TEST(RunExecuteTest, UnwritableDxfFileIsItsOwnMessageWithTheReason) {
   EXPECT_TRUE(out.error.failed());
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "w.dxf"));
   EXPECT_FALSE(dir.Exists("temp.txt"));
+}
+
+// The record limit, counted on the records the plan will write, at its
+// boundary: a wave's count is odd (2N + 1 for separate turns), so 9,999,999
+// is the longest wave and 10,000,001 the shortest refused.
+TEST(PlanWaveTest, RecordLimitIsOnTheRecordCount) {
+  const struct {
+    double distance;
+    double records;
+    std::string_view message;
+  } rows[] = {
+      {149'999'990.0, 9'999'999.0, {}},
+      {150'000'020.0, 10'000'001.0, messages::kWaveTooLong},
+  };
+  for (const auto& row : rows) {
+    const WaveParams params{100.0, 10.0, 30.0, false};
+    const WavePlan plan = PlanWave(params, {{0.0, 0.0}, {row.distance, 0.0}});
+    EXPECT_EQ(plan.message, row.message) << row.distance;
+    const Pitch pitch = ComputePitch({{0.0, 0.0}, {row.distance, 0.0}}, params);
+    EXPECT_EQ(RecordCount(pitch.pitchCount, 10.0, pitch.width), row.records) << row.distance;
+  }
+}
+
+// A run killed between naming its temporary file and the rename leaves it; the
+// next run removes it first, whatever that run's end.
+TEST(RunExecuteTest, LeftoversOfKilledRunsGoWhateverTheEnd) {
+  // A pid no process has: above Linux's largest pid_max, not a multiple of four.
+  const std::string leftover = "temp.txt.99999999-0.tmp";
+  const struct {
+    const char* end;
+    RunInput input;
+    const char* pointFile;  // kAbsent: none
+  } ends[] = {
+      {"a message before the point file", {"-1", "20", "30", 0}, kDefaultPoints.c_str()},
+      {"no point file", {"100", "20", "30", 0}, kAbsent},
+      {"an empty point file", {"100", "20", "30", 0}, ""},
+      {"no points", {"100", "20", "30", 0}, "lg 1\r\n"},
+      {"a message of the plan", {"100", "60", "70", 0}, kDefaultPoints.c_str()},
+      {"identical points", {"100", "20", "30", 0}, "hp1 0 0 5 5\r\nhp2 0 0 5 5\r\n"},
+      {"the wave", {"100", "20", "30", 0}, kDefaultPoints.c_str()},
+  };
+  for (const auto& e : ends) {
+    test::TempDir dir;
+    if (e.pointFile != kAbsent) dir.Write("jwc_temp.txt", e.pointFile);
+    dir.Write(leftover, "the complete wave of a killed run\r\n");
+    static_cast<void>(RunExecute(e.input, dir.path()));
+    EXPECT_FALSE(dir.Exists(leftover)) << e.end;
+  }
 }
 
 TEST(RunExecuteTest, MinusOnePitchWithSeparateTurnsWritesAnEmptyFile) {

@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         PitchCase{"UniformZeroCountAtFirstStep", 20, 30, 45, true, false, 0, 0},   // q = 1/6
         PitchCase{"UniformZeroCountAfterLowering", 20, 30, 58, true, false, 0, 0},  // q = 0.6
         PitchCase{"UniformZeroCountAtTwiceRadius", 20, 30, 40, true, false, 0, 0},  // 0 / 0
+        PitchCase{"UniformNegativeHalfGoesUpToZero", 10, 30, 5, true, false, 0, 0},  // q = -1/2
         // a negative count that leaves a pitch below the radius cannot start on the start line
         PitchCase{"UniformPitchBelowRadius", 20, 20, 25, true, false, 0, 0}),
     test::CaseName());

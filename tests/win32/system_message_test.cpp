@@ -6,6 +6,10 @@
 
 #include <set>
 #include <string>
+#include <string_view>
+
+#include "os/os_file.h"
+#include "support/temp_dir.h"
 
 namespace quevra::win32 {
 namespace {
@@ -25,6 +29,16 @@ TEST(SystemMessage, GivesTheSystemsTextOnOneLine) {
     texts.insert(text);
   }
   EXPECT_EQ(texts.size(), 6u) << "two codes with one text";
+}
+
+// A file too large for its reader: the platform layer's code, in the
+// program's own words, since the system's ERROR_FILE_TOO_LARGE speaks of saving.
+TEST(SystemMessage, WordsTheProgramsOwnCodeForAFileTooLarge) {
+  test::TempDir dir;
+  dir.Write("eleven", "hp1 0 0 1 1");
+  const os::FileError error = os::ReadFileChunks((dir.path() / "eleven").wstring(), [](std::string_view) {}, 10);
+  EXPECT_EQ(error.code, kErrorFileTooLarge);
+  EXPECT_EQ(SystemMessage(error.code), L"\u30d5\u30a1\u30a4\u30eb\u304c\u5927\u304d\u3059\u304e\u307e\u3059\u3002");
 }
 
 TEST(SystemMessage, NamesACodeTheSystemHasNoTextFor) {

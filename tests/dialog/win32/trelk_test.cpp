@@ -24,6 +24,7 @@
 #include "dialog/win32/field_font.h"
 #include "win32/text_convert.h"
 #include "run/run_execute.h"
+#include "support/temp_dir.h"
 
 namespace quevra::win32 {
 namespace {
@@ -546,6 +547,33 @@ TEST_F(TrelkWindow, CancelClosesTheWindowAndQuitsWithNothingWritten) {
     }
   EXPECT_TRUE(quit);
   EXPECT_EQ(static_cast<int>(message.wParam), kExitNothingWritten);
+}
+
+// Whether the dialog then ends with Execute or Cancel, the temporary file that
+// a run killed before its rename left is gone: the dialog removes such files
+// when it opens, in its working folder, and nothing else.
+TEST(TrelkStart, RemovesTheTemporariesOfKilledRunsThenCancelWritesNothing) {
+  const std::string leftover = "temp.txt.99999999-0.tmp";  // no process has that pid
+  const std::string live = "temp.txt." + std::to_string(GetCurrentProcessId()) + "-0.tmp";
+  test::TempDir dir;
+  dir.Write(leftover, "the complete wave of a killed run\r\n");
+  dir.Write(live, "being written");
+  dir.Write("temp.txt", "old\r\n");
+  wchar_t before[MAX_PATH];
+  ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, before), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(dir.path().c_str()));
+  Trelk trelk(GetModuleHandleW(nullptr));
+  const bool created = trelk.Create(nullptr, nullptr);
+  if (created) SendMessageW(GetDlgItem(trelk.window(), ids::kCommand2), BM_CLICK, 0, 0);
+  SetCurrentDirectoryW(before);
+  if (!created) {
+    if (WindowSystemRequired()) GTEST_FAIL() << "no window system, and CI=true requires one";
+    GTEST_SKIP() << "no window system";
+  }
+  EXPECT_FALSE(dir.Exists(leftover));
+  EXPECT_TRUE(dir.Exists(live)) << "a running process's file was removed";
+  EXPECT_EQ(dir.Read("temp.txt"), "old\r\n");
+  EXPECT_EQ(trelk.window(), nullptr) << "Cancel did not end the dialog";
 }
 
 }  // namespace
