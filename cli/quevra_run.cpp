@@ -69,7 +69,7 @@ int Run(const std::vector<std::string>& args) {
   const quevra::RunOutcome outcome =
       quevra::RunExecute({height, radius, width, check1}, quevra::os::AsciiPath("."));
   if (outcome.action == quevra::RunOutcome::Action::ShowMessage) {
-    WriteLine(outcome.message);
+    WriteLine(quevra::TextOf(outcome.message));
     if (outcome.error.failed()) WriteLine(Reason(outcome.error));
     return quevra::kExitMessage;
   }

@@ -2,6 +2,7 @@
 // The point file "jwc_temp.txt" that the host leaves in the working folder.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "os/os_types.h"
@@ -17,8 +18,6 @@ struct FilePoint {
 };
 
 struct PointFile {
-  bool readable = false;        // false: missing, a folder, no permission, read error
-  os::FileError error;          // why it is not readable
   std::uint64_t lineCount = 0;  // every line, recognised or not
   bool hasBase = false;         // the last "hp1" line had fields 3 and 4
   bool hasDirection = false;    // the last "hp2" line had fields 3 and 4
@@ -52,7 +51,11 @@ private:
 // three bytes, and a recognised line is cut into fields at every single blank.
 // Byte-level reading is exact for code page 932: none of "hp1", "hp2", the blank
 // or CR can be the second byte of a double-byte character.
-[[nodiscard]] PointFile ReadPointFile(const os::NativePath& directory);
+struct PointFileRead {
+  std::optional<PointFile> file;  // nothing: missing, a folder, no permission, read error
+  os::FileError error;            // why there is none
+};
+[[nodiscard]] PointFileRead ReadPointFile(const os::NativePath& directory);
 
 // The same on text already in memory (the file's bytes).
 [[nodiscard]] PointFile ParsePointFile(std::string_view bytes);
