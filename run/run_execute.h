@@ -1,6 +1,6 @@
 #pragma once
-// The Execute run: from the three field texts, Check1 and the point file to
-// "temp.txt". Shows nothing itself: it tells the caller what to do next.
+// The Execute run: from the three field texts, the uniform option and the
+// point file to "temp.txt". Shows nothing itself: it tells the caller what to do next.
 
 #include <optional>
 #include <string_view>
@@ -14,10 +14,10 @@
 namespace quevra {
 
 struct RunInput {
-  std::string_view heightText;  // Text1, as shown (UTF-8)
-  std::string_view radiusText;  // Text2
-  std::string_view widthText;   // Text3
-  int check1 = 0;               // the value of Check1: 1 when ticked
+  std::string_view heightText;  // the fields' texts as shown (UTF-8)
+  std::string_view radiusText;
+  std::string_view widthText;
+  int check1 = 0;               // the uniform option's check state: 1 when ticked
 };
 
 struct RunOutcome {

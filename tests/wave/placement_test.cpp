@@ -99,7 +99,8 @@ TEST(PlacementTest, TurnsAndMovesTheElement) {
 }
 
 TEST(PlacementTest, FullCircleAnglesBecomeZero) {
-  // 2R = W along +x: A(0,1) and A(1,1) are 360 before the offset.
+  // 2R = W along +x: the start cut-off arc and the upper arc start at 360
+  // before the offset.
   ElementTable e{};
   ArcAngleTable a{};
   ASSERT_NO_FATAL_FAILURE(LocalTables(100, 20, 40, 7, e, a));
