@@ -73,12 +73,6 @@ private:
 };
 #endif
 
-// The bytes of a word in the other order (std::byteswap is C++23).
-constexpr std::uint64_t ByteSwapped(std::uint64_t word) {
-  std::uint64_t swapped = 0;
-  for (int i = 0; i < 8; ++i, word >>= 8) swapped = (swapped << 8) | (word & 0xffu);
-  return swapped;
-}
 
 // The number of decimals: 12 below 1000 (12 decimals below 100, 15
 // significant digits from 100 on, which is also 12 decimals up to 1000), else
@@ -141,7 +135,12 @@ constexpr std::uint64_t kZeros = 0x3030303030303030u;
 std::uint64_t Load(const char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, 8);
-  if constexpr (std::endian::native == std::endian::big) word = ByteSwapped(word);
+  if constexpr (std::endian::native == std::endian::big) {
+    // The bytes in the other order (std::byteswap is C++23).
+    std::uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i, word >>= 8) swapped = (swapped << 8) | (word & 0xffu);
+    word = swapped;
+  }
   return word;  // the first character in the lowest byte
 }
 
