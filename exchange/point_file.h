@@ -46,18 +46,19 @@ private:
   void EndLine();
 };
 
+struct PointFileRead {
+  std::optional<PointFile> file;  // nothing: missing, a folder, no permission, read error
+  os::FileError error;            // why there is none
+};
+
 // Reads the whole file in one pass and constant memory: lines end at CR LF or a
 // lone CR (a lone LF stays inside the line), a line is recognised by its first
 // three bytes, and a recognised line is cut into fields at every single blank.
 // Byte-level reading is exact for code page 932: none of "hp1", "hp2", the blank
 // or CR can be the second byte of a double-byte character.
-struct PointFileRead {
-  std::optional<PointFile> file;  // nothing: missing, a folder, no permission, read error
-  os::FileError error;            // why there is none
-};
 [[nodiscard]] PointFileRead ReadPointFile(const os::NativePath& directory);
 
-// The same on text already in memory (the file's bytes).
+// The same on text already in memory (the file's bytes), which cannot fail.
 [[nodiscard]] PointFile ParsePointFile(std::string_view bytes);
 
 }  // namespace quevra

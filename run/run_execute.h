@@ -39,13 +39,14 @@ struct RunOutcome {
   }
 };
 
-// A step that can refuse answers with std::optional of what it makes:
-// ComputePitch, BuildElementTable, ComputeArcAngles, PlanWave, ReadPointFile.
-// Nothing means the run cannot go on. The standard type, so that it needs a
-// room of its own no more than the rule does: wave/ and exchange/ know no
-// messages, and run/, which calls them, names the message of each refusal.
-// A step that can refuse for more than one reason gives the reason beside it
-// (PlanWave the message, ReadPointFile the system's error).
+// The one shape of a step that can refuse: std::optional of what it makes,
+// nothing when the run cannot go on (ComputePitch, BuildElementTable,
+// ComputeArcAngles, PlanWave, ReadPointFile). The type is the standard
+// library's, so it belongs to no room and every room may use it; a type of
+// run/ could not serve, as wave/ and exchange/ may not include run/. Those
+// rooms know no messages: run/, which calls them, names the message of each
+// refusal, and a step that can refuse for more than one reason says which
+// beside the optional (PlanWave the message, ReadPointFile the system's error).
 
 // The computing part of a run, after the points are known to differ: the
 // radius checks, pitch, element, angles and placement. `wave` is ready for
