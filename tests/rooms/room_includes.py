@@ -17,8 +17,9 @@ standard library:
 
 A file in no room, an include that names no file, or one the table does not
 allow is reported with its line, and so is an entry of the table that no file
-needs, so that the page says what the code does; the exit status is 1 if
-there is any.
+needs, so that the page says what the code does. So are a room of the table
+that is no folder, and a top folder that the README's layout does not list (or
+one it lists that is not there). The exit status is 1 if there is any.
 
   room_includes.py [SOURCE_ROOT]     (default: the checkout this script is in)
 """
@@ -27,7 +28,7 @@ import re
 import sys
 from pathlib import Path
 
-ROOT = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
+ROOT = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).parents[2]).resolve()
 PAGE = ROOT / "docs" / "architecture.md"
 SOURCES = {".cpp", ".h", ".inc", ".rc"}
 
@@ -156,9 +157,27 @@ def check(rules):
     return files, faults
 
 
+IGNORED_FOLDERS = {"build", "dist", "__pycache__"}  # what builds and packages leave
+
+
+def check_folders(rules):
+    """The rooms are folders, and README.md's layout lists the top folders as they are."""
+    faults = [f"{PAGE.relative_to(ROOT)}: the room {room} is no folder"
+              for room in rules if not (ROOT / room).is_dir()]
+    readme = (ROOT / "README.md").read_text(encoding="utf-8")
+    layout = readme.split("\n## Layout", 1)[1].split("```", 2)[1]
+    listed = {line.split()[0].rstrip("/") for line in layout.splitlines()[1:] if line.strip()}
+    present = {p.name for p in ROOT.iterdir()
+               if p.is_dir() and not p.name.startswith(".") and p.name not in IGNORED_FOLDERS}
+    faults += [f"README.md layout: {name}/ is not listed" for name in sorted(present - listed)]
+    faults += [f"README.md layout: {name}/ is no folder" for name in sorted(listed - present)]
+    return faults
+
+
 def main():
     rules = read_table()
     files, faults = check(rules)
+    faults += check_folders(rules)
     for fault in faults:
         print(fault)
     print(f"{len(files)} files of {len(rules)} rooms checked against {PAGE.relative_to(ROOT)}:"
