@@ -100,7 +100,7 @@ void BM_ComputeDefault(benchmark::State& state) {
   for (auto _ : state) {
     const quevra::WavePlan plan = quevra::PlanWave({100.0, 20.0, 30.0, false}, points);
     NullSink sink;
-    quevra::EmitWave(plan.wave, sink);
+    quevra::EmitWave(*plan.wave, sink);
     benchmark::DoNotOptimize(sink.count);
   }
 }
@@ -132,9 +132,9 @@ public:
 FlatRecords RunRecords(std::int64_t pitches) {
   const double length = LengthFor(pitches);
   const quevra::WavePlan plan = quevra::PlanWave({100.0, 20.0, 30.0, false}, {{0.0, 0.0}, {length, 0.0}});
-  if (!plan.message.empty()) throw std::runtime_error("no wave for these points");
+  if (!plan.wave) throw std::runtime_error("no wave for these points");
   FlatSink sink;
-  quevra::EmitWave(plan.wave, sink);
+  quevra::EmitWave(*plan.wave, sink);
   return std::move(sink.flat);
 }
 

@@ -181,7 +181,7 @@ int Run(const std::vector<std::string>& args, const std::vector<quevra::os::Nati
   input.dxfFile = o.dxf;
   const quevra::RunOutcome outcome = quevra::RunExecute(input, quevra::os::AsciiPath("."));
   if (outcome.action == quevra::RunOutcome::Action::ShowMessage) {
-    WriteLine(outcome.message);
+    WriteLine(quevra::TextOf(outcome.message));
     if (outcome.error.failed()) WriteLine(Reason(outcome.error));
     return quevra::kExitMessage;
   }

@@ -5,7 +5,6 @@
 #include "dialog/parameter_form.h"
 #include "exchange/text_value.h"
 #include "run/exit_status.h"
-#include "run/messages.h"
 
 namespace quevra {
 namespace {
@@ -51,16 +50,26 @@ void OnTextChange(DialogControls& controls, Field field) {
   controls.SelectAll(field);
 }
 
-std::optional<Field> FieldOfMessage(std::string_view message, bool text3Enabled) {
+std::optional<Field> FieldOfMessage(Message message, bool text3Enabled) {
   const Field width = text3Enabled ? Field::Text3 : Field::Text2;
-  if (message == messages::kHeightNegative) return Field::Text1;
-  if (message == messages::kRadiusNegative || message == messages::kRadiusOverHalfHeight ||
-      message == messages::kRadiusOverWidth)
-    return Field::Text2;
-  // Too long a wave asks for a larger width first.
-  if (message == messages::kWidthNegative || message == messages::kTurnsTooClose ||
-      message == messages::kWaveTooLong)
-    return width;
+  // No default: a new message does not build without a warning until it is placed here.
+  switch (message) {
+    case Message::HeightNegative: return Field::Text1;
+    case Message::RadiusNegative:
+    case Message::RadiusOverHalfHeight:
+    case Message::RadiusOverWidth: return Field::Text2;
+    // Too long a wave asks for a larger width first.
+    case Message::WidthNegative:
+    case Message::TurnsTooClose:
+    case Message::WaveTooLong: return width;
+    case Message::PointFileUnreadable:
+    case Message::PointsMissing:
+    case Message::PointsTooFar:
+    case Message::CannotDraw:
+    case Message::OutputUnwritable:
+    case Message::DxfUnwritable:  // quevra-run's own two: the dialog shows neither
+    case Message::IdenticalPointsNoDrawing: return std::nullopt;
+  }
   return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "dialog/control_ids.h"
+#include "run/messages.h"
 
 namespace quevra {
 
@@ -48,6 +49,6 @@ void OnTextChange(DialogControls& controls, Field field);  // the field guard
 // messages about the files and for the one no single field explains.
 // `text3Enabled`: a disabled Text3 cannot take the focus, and the radius is
 // then what the user can change instead.
-std::optional<Field> FieldOfMessage(std::string_view message, bool text3Enabled);
+std::optional<Field> FieldOfMessage(Message message, bool text3Enabled);
 
 }  // namespace quevra

@@ -9,7 +9,70 @@
 namespace quevra {
 namespace {
 
+// The exact products and shifts below need 128 bits. GCC and Clang have an
+// integer of that size, an extension; standard C++20 has none, so where it is
+// missing (MSVC) the few operations used here are written on two halves. The
+// tests build that version too (QUEVRA_PORTABLE_UINT128) and hold it to the
+// same values.
+#if defined(__SIZEOF_INT128__) && !defined(QUEVRA_PORTABLE_UINT128)
 __extension__ typedef unsigned __int128 Uint128;
+#else
+class Uint128 {
+public:
+  constexpr Uint128(std::uint64_t low = 0) : high_(0), low_(low) {}
+  constexpr explicit operator std::uint64_t() const { return low_; }
+  constexpr explicit operator std::uint32_t() const { return static_cast<std::uint32_t>(low_); }
+
+  // The full product of the 64-bit value with a 64-bit factor, from 32-bit halves.
+  friend constexpr Uint128 operator*(Uint128 a, std::uint64_t b) {
+    const std::uint64_t a0 = a.low_ & 0xffffffffu, a1 = a.low_ >> 32;
+    const std::uint64_t b0 = b & 0xffffffffu, b1 = b >> 32;
+    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const std::uint64_t middle = (p00 >> 32) + (p01 & 0xffffffffu) + (p10 & 0xffffffffu);
+    Uint128 r;
+    r.low_ = (middle << 32) | (p00 & 0xffffffffu);
+    r.high_ = a.high_ * b + p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
+    return r;
+  }
+  friend constexpr Uint128 operator<<(Uint128 a, int n) {
+    if (n == 0) return a;
+    Uint128 r;
+    if (n >= 64) {
+      r.high_ = a.low_ << (n - 64);
+    } else {
+      r.high_ = (a.high_ << n) | (a.low_ >> (64 - n));
+      r.low_ = a.low_ << n;
+    }
+    return r;
+  }
+  friend constexpr Uint128 operator>>(Uint128 a, int n) {
+    if (n == 0) return a;
+    Uint128 r;
+    if (n >= 64) {
+      r.low_ = a.high_ >> (n - 64);
+    } else {
+      r.low_ = (a.low_ >> n) | (a.high_ << (64 - n));
+      r.high_ = a.high_ >> n;
+    }
+    return r;
+  }
+  constexpr Uint128& operator>>=(int n) { return *this = *this >> n; }
+  friend constexpr Uint128 operator-(Uint128 a, Uint128 b) {
+    Uint128 r;
+    r.low_ = a.low_ - b.low_;
+    r.high_ = a.high_ - b.high_ - (a.low_ < b.low_);
+    return r;
+  }
+  friend constexpr bool operator==(Uint128 a, Uint128 b) = default;
+  friend constexpr bool operator>(Uint128 a, Uint128 b) {
+    return a.high_ != b.high_ ? a.high_ > b.high_ : a.low_ > b.low_;
+  }
+
+private:
+  std::uint64_t high_, low_;
+};
+#endif
+
 
 // The number of decimals: 12 below 1000 (12 decimals below 100, 15
 // significant digits from 100 on, which is also 12 decimals up to 1000), else
@@ -72,7 +135,12 @@ constexpr std::uint64_t kZeros = 0x3030303030303030u;
 std::uint64_t Load(const char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, 8);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  if constexpr (std::endian::native == std::endian::big) {
+    // The bytes in the other order (std::byteswap is C++23).
+    std::uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i, word >>= 8) swapped = (swapped << 8) | (word & 0xffu);
+    word = swapped;
+  }
   return word;  // the first character in the lowest byte
 }
 

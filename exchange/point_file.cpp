@@ -48,7 +48,6 @@ void PointFileParser::Feed(std::string_view bytes) {
 
 PointFile PointFileParser::Finish() {
   if (inLine_) EndLine();  // a last line without a line end is still a line
-  result_.readable = true;
   return result_;
 }
 
@@ -84,17 +83,13 @@ PointFile ParsePointFile(std::string_view bytes) {
   return parser.Finish();
 }
 
-PointFile ReadPointFile(const os::NativePath& directory) {
+PointFileRead ReadPointFile(const os::NativePath& directory) {
   PointFileParser parser;
   const os::FileError error =
       os::ReadFileChunks(os::Join(directory, os::AsciiPath(kPointFileName)),
                          [&](std::string_view chunk) { parser.Feed(chunk); }, kPointFileMaxSize);
-  if (error.failed()) {
-    PointFile unreadable;
-    unreadable.error = error;
-    return unreadable;
-  }
-  return parser.Finish();
+  if (error.failed()) return {std::nullopt, error};
+  return {parser.Finish(), {}};
 }
 
 }  // namespace quevra

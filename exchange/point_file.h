@@ -2,6 +2,7 @@
 // The point file "jwc_temp.txt" that the host leaves in the working folder.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "os/os_types.h"
@@ -20,8 +21,6 @@ struct FilePoint {
 };
 
 struct PointFile {
-  bool readable = false;        // false: missing, a folder, no permission, read error
-  os::FileError error;          // why it is not readable
   std::uint64_t lineCount = 0;  // every line, recognised or not
   bool hasBase = false;         // the last "hp1" line had fields 3 and 4
   bool hasDirection = false;    // the last "hp2" line had fields 3 and 4
@@ -50,6 +49,11 @@ private:
   void EndLine();
 };
 
+struct PointFileRead {
+  std::optional<PointFile> file;  // nothing: missing, a folder, no permission, read error
+  os::FileError error;            // why there is none
+};
+
 // Reads the whole file in one pass and constant memory: lines end at CR LF or a
 // lone CR (a lone LF stays inside the line), a line is recognised by its first
 // three bytes, and a recognised line is cut into fields at every single blank.
@@ -57,9 +61,9 @@ private:
 // or CR can be the second byte of a double-byte character. A file larger than
 // kPointFileMaxSize is unreadable ("file too large"), and reading ends at the
 // size the file had when it was opened.
-[[nodiscard]] PointFile ReadPointFile(const os::NativePath& directory);
+[[nodiscard]] PointFileRead ReadPointFile(const os::NativePath& directory);
 
-// The same on text already in memory (the file's bytes).
+// The same on text already in memory (the file's bytes), which cannot fail.
 [[nodiscard]] PointFile ParsePointFile(std::string_view bytes);
 
 }  // namespace quevra

@@ -35,7 +35,7 @@ constexpr std::size_t kReadChunk = 1 << 16;  // os_file.cpp's read size
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 bool Same(const PointFile& a, const PointFile& b) {
-  return a.readable == b.readable && a.lineCount == b.lineCount && a.hasBase == b.hasBase &&
+  return a.lineCount == b.lineCount && a.hasBase == b.hasBase &&
          a.hasDirection == b.hasDirection && SameBits(a.base.x, b.base.x) &&
          SameBits(a.base.y, b.base.y) &&
          SameBits(a.direction.x, b.direction.x) &&
@@ -56,7 +56,6 @@ PointFile Model(std::string_view bytes) {
   if (start < bytes.size()) lines.push_back(bytes.substr(start));
 
   PointFile r;
-  r.readable = true;
   r.lineCount = lines.size();
   for (std::string_view line : lines) {
     const std::string_view key = line.substr(0, 3);
@@ -91,7 +90,9 @@ PointFile FromFile(std::string_view prefix, std::string_view bytes) {
     if (::write(fd, part.data(), part.size()) != static_cast<ssize_t>(part.size()))
       Fail("cannot write the point file");
   ::close(fd);
-  return quevra::ReadPointFile(Folder());
+  const quevra::PointFileRead read = quevra::ReadPointFile(Folder());
+  if (!read.file) Fail("a regular file is always readable");
+  return *read.file;
 }
 
 }  // namespace
@@ -99,7 +100,6 @@ PointFile FromFile(std::string_view prefix, std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const PointFile whole = quevra::ParsePointFile(bytes);
-  if (!whole.readable) Fail("bytes in memory are always readable");
   for (double v : {whole.base.x, whole.base.y, whole.direction.x,
                    whole.direction.y})
     if (std::isnan(v)) Fail("NaN coordinate");

@@ -48,17 +48,6 @@ constexpr double kMaxFuzzRecords = 1000;
 
 const fs::path& Folder() { return quevra::fuzz::FuzzFolder("quevra-fuzz-run"); }
 
-bool IsMessage(std::string_view m) {
-  for (std::string_view known :
-       {messages::kHeightNegative, messages::kRadiusNegative, messages::kWidthNegative,
-        messages::kRadiusOverHalfHeight, messages::kRadiusOverWidth, messages::kTurnsTooClose,
-        messages::kPointFileUnreadable, messages::kPointsMissing, messages::kPointsTooFar,
-        messages::kCannotDraw,
-        messages::kWaveTooLong, messages::kOutputUnwritable})
-    if (m == known) return true;
-  return false;
-}
-
 struct Collect : RecordSink {
   std::vector<Record> records;
   void AppendRecords(std::span<const Record> group) override {
@@ -107,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             !identical;
   if (wavePossible) {
     plan = PlanWave(params, host);
-    if (plan.message.empty() &&
-        RecordCount(plan.wave.pitchCount, plan.wave.radius, plan.wave.width) > kMaxFuzzRecords)
+    if (plan.wave &&
+        RecordCount(plan.wave->pitchCount, plan.wave->radius, plan.wave->width) > kMaxFuzzRecords)
       return -1;
   }
 
@@ -129,13 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (name != kPointFileName && name != kOutputFileName) Fail("stray file " + name);
   }
   // Past the sign and point checks the run says what the plan says.
-  if (wavePossible && !plan.message.empty() &&
-      (outcome.action != RunOutcome::Action::ShowMessage || outcome.message != plan.message))
+  if (wavePossible && !plan.wave &&
+      (outcome.action != RunOutcome::Action::ShowMessage || outcome.message != plan.refusal))
     Fail("the run does not show the plan's message");
-  if (wavePossible && plan.message.empty() && outcome.action != RunOutcome::Action::EndProcess)
+  if (wavePossible && plan.wave && outcome.action != RunOutcome::Action::EndProcess)
     Fail("a planned wave was not written");
   if (outcome.action == RunOutcome::Action::ShowMessage) {
-    if (!IsMessage(outcome.message)) Fail("unknown message");
+    if (static_cast<std::size_t>(outcome.message) >= kMessageTexts.size()) Fail("unknown message");
     if (fs::exists(temp)) Fail("a message run wrote temp.txt");
     return 0;
   }
@@ -154,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text != expected) Fail("identical-points record is not alone or not exact");
     return 0;
   }
-  if (!wavePossible || !plan.message.empty()) Fail("a wave where the plan has none");
-  CheckWave(text, plan.wave, params.radius, host);
+  if (!wavePossible || !plan.wave) Fail("a wave where the plan has none");
+  CheckWave(text, *plan.wave, params.radius, host);
   return 0;
 }

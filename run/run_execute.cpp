@@ -80,10 +80,10 @@ template <typename Emit>
 RunOutcome WriteOutputFile(const os::NativePath& dir, Emit emit) {
   OutputFile out;
   if (const os::FileError error = out.OpenOutputFile(dir); error.failed())
-    return RunOutcome::Show(messages::kOutputUnwritable, error);
+    return RunOutcome::Show(Message::OutputUnwritable, error);
   emit(out);
   if (const os::FileError error = out.CloseOutputFile(); error.failed())
-    return RunOutcome::Show(messages::kOutputUnwritable, error);
+    return RunOutcome::Show(Message::OutputUnwritable, error);
   return RunOutcome::End(kExitWritten);
 }
 
@@ -91,65 +91,64 @@ RunOutcome WriteOutputFile(const os::NativePath& dir, Emit emit) {
 RunOutcome WriteDxfFile(const os::NativePath& path, const Wave& wave) {
   DxfFile out;
   if (const os::FileError error = out.Open(path); error.failed())
-    return RunOutcome::Show(messages::kDxfUnwritable, error);
+    return RunOutcome::Show(Message::DxfUnwritable, error);
   EmitWave(wave, out);
   if (const os::FileError error = out.Close(); error.failed())
-    return RunOutcome::Show(messages::kDxfUnwritable, error);
+    return RunOutcome::Show(Message::DxfUnwritable, error);
   return RunOutcome::End(kExitWritten);
 }
 
 }  // namespace
 
 WavePlan PlanWave(const WaveParams& params, const HostPoints& points) {
-  WavePlan plan;
-  Wave& wave = plan.wave;
+  Wave wave;
   PlacedTable placed{};
-  const auto Fail = [&plan](std::string_view message) {
-    plan.message = message;
-    return plan;
-  };
+  const auto Fail = [](Message refusal) { return WavePlan{std::nullopt, refusal}; };
   const double pi = 4.0 * std::atan(1.0);
   const double dx = points.direction.x - points.base.x;
   const double dy = points.direction.y - points.base.y;
 
   const double H = params.height;
   const double R = params.radius;
-  if (H / 2.0 < R) return Fail(messages::kRadiusOverHalfHeight);
-  if (params.width < R) return Fail(messages::kRadiusOverWidth);
+  if (H / 2.0 < R) return Fail(Message::RadiusOverHalfHeight);
+  if (params.width < R) return Fail(Message::RadiusOverWidth);
 
   if (!std::isfinite(H) || !std::isfinite(R) || !std::isfinite(params.width) ||
       !std::isfinite(points.base.x) || !std::isfinite(points.base.y) ||
       !std::isfinite(points.direction.x) || !std::isfinite(points.direction.y))
-    return Fail(messages::kCannotDraw);
+    return Fail(Message::CannotDraw);
   // Finite points so far apart that their difference, or the square the
   // distance is taken from, overflows (some 1e154 mm): the points are at fault.
   if (!std::isfinite(dx) || !std::isfinite(dy) || !std::isfinite(dx * dx + dy * dy))
-    return Fail(messages::kPointsTooFar);
+    return Fail(Message::PointsTooFar);
 
-  const Pitch pitch = ComputePitch(points, params);
-  if (!pitch.ok || !std::isfinite(pitch.pitchCount) || !std::isfinite(pitch.width))
-    return Fail(messages::kCannotDraw);
+  const std::optional<Pitch> pitch = ComputePitch(points, params);
+  if (!pitch || !std::isfinite(pitch->pitchCount) || !std::isfinite(pitch->width))
+    return Fail(Message::CannotDraw);
   wave.radius = R;
-  wave.width = pitch.width;
-  wave.pitchCount = pitch.pitchCount;
+  wave.width = pitch->width;
+  wave.pitchCount = pitch->pitchCount;
 
-  if (!BuildElementTable(H, R, wave.width, pi, wave.element))
-    return Fail(messages::kTurnsTooClose);
-  if (!ComputeArcAngles(wave.element, R, wave.width, wave.pitchCount, pi, wave.angles,
-                        wave.tangents))
-    return Fail(messages::kCannotDraw);
+  const std::optional<ElementTable> element = BuildElementTable(H, R, wave.width, pi);
+  if (!element) return Fail(Message::TurnsTooClose);
+  wave.element = *element;
+  const std::optional<ArcAngles> angles =
+      ComputeArcAngles(wave.element, R, wave.width, wave.pitchCount, pi);
+  if (!angles) return Fail(Message::CannotDraw);
+  wave.angles = angles->table;
+  wave.tangents = angles->tangents;
 
   const Placement placement =
       PlaceElement(dx, dy, points.base, wave.width, pi, wave.element, wave.angles, placed);
   wave.step = placement.step;
 
-  if (!WaveIsFinite(wave)) return Fail(messages::kCannotDraw);
+  if (!WaveIsFinite(wave)) return Fail(Message::CannotDraw);
   const double records = RecordCount(wave.pitchCount, R, wave.width);
   // An empty wave writes no number.
-  if (records > 0.0 && !NumbersReadBack(wave)) return Fail(messages::kCannotDraw);
-  if (records > kMaxRecords) return Fail(messages::kWaveTooLong);
+  if (records > 0.0 && !NumbersReadBack(wave)) return Fail(Message::CannotDraw);
+  if (records > kMaxRecords) return Fail(Message::WaveTooLong);
 
-  return plan;
+  return {wave, {}};
 }
 
 HostPoints PointsOf(const PointFile& file) {
@@ -164,29 +163,31 @@ RunOutcome RunExecute(const RunInput& input, const os::NativePath& dir) {
   RemoveLeftovers(dir);
   WaveParams params;
   params.height = TextValue(input.heightText);
-  if (params.height < 0.0) return RunOutcome::Show(messages::kHeightNegative);
+  if (params.height < 0.0) return RunOutcome::Show(Message::HeightNegative);
   params.radius = TextValue(input.radiusText);
-  if (params.radius < 0.0) return RunOutcome::Show(messages::kRadiusNegative);
+  if (params.radius < 0.0) return RunOutcome::Show(Message::RadiusNegative);
   params.width = TextValue(input.widthText);
-  if (params.width < 0.0) return RunOutcome::Show(messages::kWidthNegative);
+  if (params.width < 0.0) return RunOutcome::Show(Message::WidthNegative);
   params.uniform = input.check1 == 1;
 
   HostPoints points;
   if (input.points != nullptr) {
     points = *input.points;
   } else {
-    const PointFile pointFile = ReadPointFile(dir);
-    if (!pointFile.readable) return RunOutcome::Show(messages::kPointFileUnreadable, pointFile.error);
+    const PointFileRead read = ReadPointFile(dir);
+    if (!read.file) return RunOutcome::Show(Message::PointFileUnreadable, read.error);
+    const PointFile& pointFile = *read.file;
     if (pointFile.lineCount == 0) return RunOutcome::End(kExitNothingWritten);
     if (!pointFile.hasBase || !pointFile.hasDirection)
-      return RunOutcome::Show(messages::kPointsMissing);
+      return RunOutcome::Show(Message::PointsMissing);
     points = PointsOf(pointFile);
   }
 
   const double dx = points.direction.x - points.base.x;
   const double dy = points.direction.y - points.base.y;
   if (dx == 0.0 && dy == 0.0) {
-    if (input.dxfFile != nullptr) return RunOutcome::Show(messages::kIdenticalPoints);
+    // A drawing has no message record: the words go to the user instead.
+    if (input.dxfFile != nullptr) return RunOutcome::Show(Message::IdenticalPointsNoDrawing);
     return WriteOutputFile(dir, [](OutputFile& out) {
       const Record message = MessageRecord{messages::kIdenticalPointsCp932};
       out.AppendRecords({&message, 1});
@@ -194,10 +195,10 @@ RunOutcome RunExecute(const RunInput& input, const os::NativePath& dir) {
   }
 
   const WavePlan plan = PlanWave(params, points);
-  if (!plan.message.empty()) return RunOutcome::Show(plan.message);
+  if (!plan.wave) return RunOutcome::Show(plan.refusal);
 
-  if (input.dxfFile != nullptr) return WriteDxfFile(*input.dxfFile, plan.wave);
-  return WriteOutputFile(dir, [&plan](OutputFile& out) { EmitWave(plan.wave, out); });
+  if (input.dxfFile != nullptr) return WriteDxfFile(*input.dxfFile, *plan.wave);
+  return WriteOutputFile(dir, [&plan](OutputFile& out) { EmitWave(*plan.wave, out); });
 }
 
 }  // namespace quevra

@@ -1,21 +1,23 @@
 #pragma once
-// The Execute run: from the three field texts, Check1 and the point file to
-// "temp.txt". Shows nothing itself: it tells the caller what to do next.
+// The Execute run: from the three field texts, the uniform option and the
+// point file to "temp.txt". Shows nothing itself: it tells the caller what to do next.
 
+#include <optional>
 #include <string_view>
 
 #include "os/os_types.h"
 #include "exchange/point_file.h"
 #include "run/exit_status.h"
+#include "run/messages.h"
 #include "wave/wave_types.h"
 
 namespace quevra {
 
 struct RunInput {
-  std::string_view heightText;  // Text1, as shown (UTF-8)
-  std::string_view radiusText;  // Text2
-  std::string_view widthText;   // Text3
-  int check1 = 0;               // the value of Check1: 1 when ticked
+  std::string_view heightText;  // the fields' texts as shown (UTF-8)
+  std::string_view radiusText;
+  std::string_view widthText;
+  int check1 = 0;               // the uniform option's check state: 1 when ticked
   // quevra-run's own: the two points instead of the point file, and a DXF
   // file instead of "temp.txt"; none when null.
   const HostPoints* points = nullptr;
@@ -25,24 +27,37 @@ struct RunInput {
 struct RunOutcome {
   enum class Action { ShowMessage, EndProcess };
   Action action = Action::EndProcess;
-  std::string_view message;  // ShowMessage: the exact text, UTF-8
+  Message message{};  // ShowMessage: which one
   // ShowMessage for a file that cannot be read or written: the system's
   // reason, which the front end puts into words below the message.
   os::FileError error;
   int exitStatus = kExitWritten;  // EndProcess
 
-  static RunOutcome Show(std::string_view text, os::FileError error = {}) {
-    return {Action::ShowMessage, text, error, 0};
+  static RunOutcome Show(Message message, os::FileError error = {}) {
+    return {Action::ShowMessage, message, error, 0};
   }
   static RunOutcome End(int status) { return {Action::EndProcess, {}, {}, status}; }
+  // What the user reads: the message's text, or nothing when the process ends.
+  std::string_view Text() const {
+    return action == Action::ShowMessage ? TextOf(message) : std::string_view{};
+  }
 };
 
+// The one shape of a step that can refuse: std::optional of what it makes,
+// nothing when the run cannot go on (ComputePitch, BuildElementTable,
+// ComputeArcAngles, PlanWave, ReadPointFile). The type is the standard
+// library's, so it belongs to no room and every room may use it; a type of
+// run/ could not serve, as wave/ and exchange/ may not include run/. Those
+// rooms know no messages: run/, which calls them, names the message of each
+// refusal, and a step that can refuse for more than one reason says which
+// beside the optional (PlanWave the message, ReadPointFile the system's error).
+
 // The computing part of a run, after the points are known to differ: the
-// radius checks, pitch, element, angles and placement. On success `message` is
-// empty and `wave` is ready for EmitWave; otherwise `message` is what to show.
+// radius checks, pitch, element, angles and placement. `wave` is ready for
+// EmitWave; without it, `refusal` is the message to show.
 struct WavePlan {
-  std::string_view message;
-  Wave wave;
+  std::optional<Wave> wave;
+  Message refusal{};
 };
 [[nodiscard]] WavePlan PlanWave(const WaveParams& params, const HostPoints& points);
 

@@ -5,11 +5,14 @@
 
 namespace quevra {
 
-bool ComputeArcAngles(const ElementTable& e, double R, double W, double N, double pi,
-                      ArcAngleTable& a, TangentAngles& tangents) {
+std::optional<ArcAngles> ComputeArcAngles(const ElementTable& e, double R, double W, double N,
+                                          double pi) {
+  ArcAngles result;
+  ArcAngleTable& a = result.table;
+  TangentAngles& tangents = result.tangents;
   // A radius of 0 puts every tangent point on its centre: the divisors below
   // are 0 or a rounding remainder, and no wave can be drawn.
-  if (R == 0.0) return false;
+  if (R == 0.0) return std::nullopt;
   // Every angle comes from turn 0 and turn -1: a lower turn is an upper one
   // turned by 180 degrees about the midpoint of their centres.
   const auto& turn0 = e[kTurn0];
@@ -33,7 +36,7 @@ bool ComputeArcAngles(const ElementTable& e, double R, double W, double N, doubl
   } else {  // overlapping turns
     // Turn -1's centre, R - W from the start line.
     const double startOffset = e[kTurnMinus1][kCentre.x];
-    if (startOffset == 0.0) return false;
+    if (startOffset == 0.0) return std::nullopt;
     // At 2R = W the argument is 0 in exact arithmetic; rounding may push it
     // just below, which must not become NaN.
     const double chord = std::sqrt(std::max(0.0, R * R - startOffset * startOffset));
@@ -56,7 +59,7 @@ bool ComputeArcAngles(const ElementTable& e, double R, double W, double N, doubl
   endCutOff[kEndAngle] = 360.0 - startCutOff[kStartAngle] + 180.0;
   closingUpper[kEndAngle] = upper[kEndAngle];
   endCutOff[kStartAngle] = lower[kStartAngle];
-  return true;
+  return result;
 }
 
 }  // namespace quevra

@@ -4,7 +4,8 @@
 
 namespace quevra {
 
-bool BuildElementTable(double H, double R, double W, double pi, ElementTable& e) {
+std::optional<ElementTable> BuildElementTable(double H, double R, double W, double pi) {
+  ElementTable e{};
   auto& turnMinus1 = e[kTurnMinus1];
   auto& turn0 = e[kTurn0];
   auto& turn1 = e[kTurn1];
@@ -18,7 +19,7 @@ bool BuildElementTable(double H, double R, double W, double pi, ElementTable& e)
   const double ddy = turn0[kCentre.y] - turn1[kCentre.y];
   const double ddx = turn0[kCentre.x] - turn1[kCentre.x];
   const double h = std::sqrt(ddy * ddy + ddx * ddx) / 2.0;
-  if (h <= R) return false;
+  if (h <= R) return std::nullopt;
 
   const double mx = (turn1[kCentre.x] - turn0[kCentre.x]) / 2.0 + turn0[kCentre.x];
   const double my = (turn1[kCentre.y] - turn0[kCentre.y]) / 2.0 + turn0[kCentre.y];
@@ -54,7 +55,7 @@ bool BuildElementTable(double H, double R, double W, double pi, ElementTable& e)
   // Turn -1 is turn 1 moved back two pitches; only its right tangent point is
   // drawn, so its left one is never set.
   turnMinus1[kRightTangent.y] = turn1[kRightTangent.y];
-  return true;
+  return e;
 }
 
 }  // namespace quevra

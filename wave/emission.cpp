@@ -74,7 +74,8 @@ void EmitWave(const Wave& w, RecordSink& sink) {
   sink.AppendRecords({group, count});
 
   const double K = layout.passCount;
-  // A double counter: K is a whole double and may exceed any int.
+  // k counts in doubles, as K does: m below is a double multiple of the step
+  // either way, and the record limit keeps every count far inside the exact range.
   for (double k = 1.0; k <= K; k += 1.0) {
     const double m = 2.0 * (k - 1.0);
     const bool first = k == 1.0;

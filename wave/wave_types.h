@@ -20,10 +20,10 @@ struct HostPoints {
 };
 
 struct WaveParams {
-  double height = 0.0;  // H, Text1
-  double radius = 0.0;  // R, Text2
-  double width = 0.0;   // W, Text3; replaced by the uniform pitch in that mode
-  bool uniform = false; // Check1 has the value 1
+  double height = 0.0;  // H
+  double radius = 0.0;  // R
+  double width = 0.0;   // W; replaced by the uniform pitch in that mode
+  bool uniform = false; // the pitch fills the distance between the points
 };
 
 // (row, column) tables of doubles, every cell 0.0 when created.

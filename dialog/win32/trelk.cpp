@@ -291,7 +291,7 @@ void Trelk::Execute() {
   const std::string radius = GetText(Field::Text2);
   const std::string width = GetText(Field::Text3);
   const RunInput input{height, radius, width, GetCheck(Option::Check1)};
-  std::string message;
+  std::optional<Message> message;  // none for a failure of the run itself
   std::wstring text;
   try {
     const RunOutcome outcome = RunExecute(input, L".");
@@ -300,22 +300,22 @@ void Trelk::Execute() {
       return;
     }
     message = outcome.message;
-    text = Widen(message);
+    text = Widen(TextOf(outcome.message));
     // A file that cannot be read or written: the system's reason below, in
     // the user's language.
     if (outcome.error.failed()) text += L"\n" + SystemMessage(outcome.error.code);
   } catch (const std::exception& e) {
     // Nothing may unwind through the window procedure: say what happened and
     // stay open, as for the run's own messages.
-    message = e.what();
-    text = Widen(message);
+    text = Widen(e.what());
   }
   MessageBoxW(hwnd_, text.c_str(), kMessageTitle, MB_OK | MB_ICONEXCLAMATION);
+  if (!message) return;
   // To the field the message is about, selected for the corrected value. The
   // activation that follows the box gives the focus to focus_, whether it
   // comes before MessageBoxW returns or after.
   const std::optional<Field> field =
-      FieldOfMessage(message, IsWindowEnabled(Control(ids::kText3)) != FALSE);
+      FieldOfMessage(*message, IsWindowEnabled(Control(ids::kText3)) != FALSE);
   if (!field) return;
   focus_ = Control(static_cast<int>(*field));
   SetFocus(focus_);

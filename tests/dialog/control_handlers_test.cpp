@@ -424,7 +424,7 @@ TEST(ControlHandlers, CancelEndsWithoutOutputAndChangesNothing) {
 // --- the field a message sends the focus to
 
 struct MessageFocusCase {
-  std::string_view message;
+  Message message;
   std::optional<Field> withText3;     // Text3 enabled
   std::optional<Field> withoutText3;  // Text3 disabled by uniform spacing
 };
@@ -433,24 +433,26 @@ TEST(ControlHandlers, MessageSendsTheFocusToTheFieldToCorrect) {
   using enum Field;
   const std::optional<Field> none;
   const MessageFocusCase cases[] = {
-      {messages::kHeightNegative, Text1, Text1},
-      {messages::kRadiusNegative, Text2, Text2},
-      {messages::kRadiusOverHalfHeight, Text2, Text2},
-      {messages::kRadiusOverWidth, Text2, Text2},
-      {messages::kWidthNegative, Text3, Text2},
-      {messages::kTurnsTooClose, Text3, Text2},
-      {messages::kWaveTooLong, Text3, Text2},
-      {messages::kCannotDraw, none, none},
-      {messages::kPointFileUnreadable, none, none},
-      {messages::kPointsMissing, none, none},
-      {messages::kOutputUnwritable, none, none},
-      {"bad_alloc", none, none},  // what a failure of the run itself shows
+      {Message::HeightNegative, Text1, Text1},
+      {Message::RadiusNegative, Text2, Text2},
+      {Message::RadiusOverHalfHeight, Text2, Text2},
+      {Message::RadiusOverWidth, Text2, Text2},
+      {Message::WidthNegative, Text3, Text2},
+      {Message::TurnsTooClose, Text3, Text2},
+      {Message::WaveTooLong, Text3, Text2},
+      {Message::CannotDraw, none, none},
+      {Message::PointFileUnreadable, none, none},
+      {Message::PointsMissing, none, none},
+      {Message::PointsTooFar, none, none},
+      {Message::OutputUnwritable, none, none},
+      {Message::DxfUnwritable, none, none},
+      {Message::IdenticalPointsNoDrawing, none, none},
   };
+  // Every message of the table has its row here.
+  ASSERT_EQ(std::size(cases), kMessageTexts.size());
   for (const MessageFocusCase& c : cases) {
-    // A copy: the message is recognised by its text, wherever it is stored.
-    const std::string text(c.message);
-    EXPECT_EQ(FieldOfMessage(text, true), c.withText3) << text;
-    EXPECT_EQ(FieldOfMessage(text, false), c.withoutText3) << text;
+    EXPECT_EQ(FieldOfMessage(c.message, true), c.withText3) << TextOf(c.message);
+    EXPECT_EQ(FieldOfMessage(c.message, false), c.withoutText3) << TextOf(c.message);
   }
 }
 

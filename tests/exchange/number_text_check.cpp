@@ -104,12 +104,12 @@ void RunNumbers(int index, std::size_t size, Rng& rng, Values& out) {
     const double length = params.radius * 2.0 + params.width * pitches;
     points.base = {field(-1e5, 1e5), field(-1e5, 1e5)};
     points.direction = {points.base.x + length * std::cos(angle), points.base.y + length * std::sin(angle)};
-    if (PlanWave(params, points).message.empty() || attempt > 100) break;
+    if (PlanWave(params, points).wave || attempt > 100) break;
   }
   const quevra::WavePlan plan = PlanWave(params, points);
-  if (!plan.message.empty()) return;
+  if (!plan.wave) return;
   RunSink sink(out);
-  EmitWave(plan.wave, sink);
+  EmitWave(*plan.wave, sink);
 }
 
 // Any bit pattern that is a finite double.

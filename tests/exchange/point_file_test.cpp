@@ -26,7 +26,6 @@ class PointFileTest : public ::testing::TestWithParam<PointFileCase> {};
 TEST_P(PointFileTest, ReadsLinesAndPoints) {
   const PointFileCase& c = GetParam();
   const PointFile f = ParsePointFile(c.bytes);
-  EXPECT_TRUE(f.readable);
   EXPECT_EQ(f.lineCount, c.lineCount);
   EXPECT_EQ(f.hasBase, c.hasBase);
   EXPECT_EQ(f.hasDirection, c.hasDirection);
@@ -90,8 +89,10 @@ TEST(PointFileChunks, CrLfSplitAcrossChunksCountsOnce) {
 }
 
 TEST(PointFileRead, MissingFileIsUnreadable) {
-  const PointFile f = ReadPointFile(std::filesystem::path(::testing::TempDir()) / "no-such-folder-quevra");
-  EXPECT_FALSE(f.readable);
+  const PointFileRead r =
+      ReadPointFile(std::filesystem::path(::testing::TempDir()) / "no-such-folder-quevra");
+  EXPECT_FALSE(r.file);
+  EXPECT_TRUE(r.error.failed());
 }
 
 }  // namespace

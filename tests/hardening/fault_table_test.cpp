@@ -109,7 +109,7 @@ struct Report {
 Report Survey(const fs::path& dir, const RunOutcome& outcome) {
   Report r;
   r.action = static_cast<int>(outcome.action);
-  r.message = std::string(outcome.message);
+  r.message = std::string(outcome.Text());
   r.error = outcome.error.code;
   r.exitStatus = outcome.exitStatus;
   std::error_code ec;
@@ -490,13 +490,13 @@ std::string Cp932Junk() {
 const FaultCase kCases[] = {
     {"PointFileMissing", Fault::None,
      [](const fs::path& dir) { WriteFile(dir / kOutputFileName, kPrevious); },
-     messages::kPointFileUnreadable, kNoSuchFile},
+     TextOf(Message::PointFileUnreadable), kNoSuchFile},
     {"PointFileIsFolder", Fault::None,
      [](const fs::path& dir) {
        WriteFile(dir / kOutputFileName, kPrevious);
        fs::create_directory(dir / kPointFileName);
      },
-     messages::kPointFileUnreadable, kIsFolder},
+     TextOf(Message::PointFileUnreadable), kIsFolder},
     {.name = "TempTxtIsFolder",
      .fault = Fault::None,
      .arrange =
@@ -505,7 +505,7 @@ const FaultCase kCases[] = {
            fs::create_directory(dir / kOutputFileName);
            WriteFile(dir / kOutputFileName / "inside", "x");  // not even an empty folder to replace
          },
-     .message = messages::kOutputUnwritable,
+     .message = TextOf(Message::OutputUnwritable),
      .reason = kIsFolder,
      .previous = Previous::Folder},
     {"PointFileWithNulBytes", Fault::None,
@@ -513,16 +513,16 @@ const FaultCase kCases[] = {
      {}},
     {"PointFileWithInvalidCp932", Fault::None, Folder(Cp932Junk()), {}},
     {"CoordinatePlusOverflow", Fault::None, Folder("hp1 a b 1e999 0\r\nhp2 a b 300 0\r\n"),
-     messages::kCannotDraw},
+     TextOf(Message::CannotDraw)},
     {"CoordinateMinusOverflow", Fault::None, Folder("hp1 a b 0 0\r\nhp2 a b 300 -1e999\r\n"),
-     messages::kCannotDraw},
+     TextOf(Message::CannotDraw)},
     {"BothPointsOverflow", Fault::None, Folder("hp1 a b 1e999 1e999\r\nhp2 a b 1e999 1e999\r\n"),
-     messages::kCannotDraw},
+     TextOf(Message::CannotDraw)},
     // Finite points whose difference (or its square, the distance's) overflows.
     {"PointsDifferenceOverflows", Fault::None, Folder("hp1 a b 1e308 0\r\nhp2 a b -1e308 0\r\n"),
-     messages::kPointsTooFar},
+     TextOf(Message::PointsTooFar)},
     {"PointsDistanceOverflows", Fault::None, Folder("hp1 a b 0 -1e200\r\nhp2 a b 0 1e200\r\n"),
-     messages::kPointsTooFar},
+     TextOf(Message::PointsTooFar)},
     {"TemporaryOfEndedRunRemoved", Fault::None,
      Folder(std::string(kPoints),
             [](const fs::path& dir) {
@@ -547,7 +547,7 @@ const FaultCase kCases[] = {
            fs::create_directory(dir / kOutputFileName);
            WriteFile(dir / kOutputFileName / "inside", "x");
          },
-     .message = messages::kOutputUnwritable,
+     .message = TextOf(Message::OutputUnwritable),
      .reason = kIsFolder,
      .previous = Previous::Folder},
 #ifdef _WIN32
@@ -556,7 +556,7 @@ const FaultCase kCases[] = {
             [](const fs::path& dir) {
               SetFileAttributesW((dir / kOutputFileName).c_str(), FILE_ATTRIBUTE_READONLY);
             }),
-     messages::kOutputUnwritable, ERROR_ACCESS_DENIED},
+     TextOf(Message::OutputUnwritable), ERROR_ACCESS_DENIED},
 #endif
 #ifndef _WIN32
     // Point files that are no regular file: answered at once, never read.
@@ -565,19 +565,19 @@ const FaultCase kCases[] = {
        WriteFile(dir / kOutputFileName, kPrevious);
        mkfifo((dir / kPointFileName).c_str(), 0644);
      },
-     messages::kPointFileUnreadable, ENOTSUP},
+     TextOf(Message::PointFileUnreadable), ENOTSUP},
     {"PointFileLinksToDevZero", Fault::None,
      [](const fs::path& dir) {
        WriteFile(dir / kOutputFileName, kPrevious);
        fs::create_symlink("/dev/zero", dir / kPointFileName);
      },
-     messages::kPointFileUnreadable, ENOTSUP},
+     TextOf(Message::PointFileUnreadable), ENOTSUP},
     {"PointFileLinksToDevNull", Fault::None,
      [](const fs::path& dir) {
        WriteFile(dir / kOutputFileName, kPrevious);
        fs::create_symlink("/dev/null", dir / kPointFileName);
      },
-     messages::kPointFileUnreadable, ENOTSUP},
+     TextOf(Message::PointFileUnreadable), ENOTSUP},
     {"PointFileIsSocket", Fault::None,
      [](const fs::path& dir) {
        WriteFile(dir / kOutputFileName, kPrevious);
@@ -590,7 +590,7 @@ const FaultCase kCases[] = {
        ASSERT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
        close(s);
      },
-     messages::kPointFileUnreadable, ENXIO},  // open() refuses a socket
+     TextOf(Message::PointFileUnreadable), ENXIO},  // open() refuses a socket
     // The folder is writable, "temp.txt" is not: the user protected it.
     {"TempTxtWriteProtected", Fault::AsNobody,
      Folder(std::string(kPoints),
@@ -598,22 +598,22 @@ const FaultCase kCases[] = {
               chmod(dir.c_str(), 0777);
               chmod((dir / kOutputFileName).c_str(), 0444);
             }),
-     messages::kOutputUnwritable, EACCES},
+     TextOf(Message::OutputUnwritable), EACCES},
     {"KilledMidWave", Fault::KillMidWave, Folder(std::string(kLongWavePoints)), {}, 0, kPoints,
      kRadius10},
     {"KilledMidWaveNamedTemporary", Fault::KillMidWaveNamed, Folder(std::string(kLongWavePoints)),
      {}, 0, kPoints, kRadius10},
     {"FolderReadOnly", Fault::AsNobody,
      Folder(std::string(kPoints), [](const fs::path& dir) { chmod(dir.c_str(), 0555); }),
-     messages::kOutputUnwritable, EACCES},
+     TextOf(Message::OutputUnwritable), EACCES},
     {"PointFileUnreadable", Fault::AsNobody,
      Folder(std::string(kPoints),
             [](const fs::path& dir) { chmod((dir / kPointFileName).c_str(), 0); }),
-     messages::kPointFileUnreadable, EACCES},
+     TextOf(Message::PointFileUnreadable), EACCES},
     {"DiskFullMidWave", Fault::FullTmpfs, Folder(std::string(kFarPoints)),
-     messages::kOutputUnwritable, ENOSPC},
+     TextOf(Message::OutputUnwritable), ENOSPC},
     {"FileSizeLimitMidWave", Fault::FileLimit, Folder(std::string(kFarPoints)),
-     messages::kOutputUnwritable, EFBIG},
+     TextOf(Message::OutputUnwritable), EFBIG},
     // The rename replaces the link, not the device: the run writes a regular
     // file and /dev/full is never opened.
     {.name = "TempTxtLinksToDevFull",
@@ -640,7 +640,7 @@ const FaultCase kCases[] = {
     {.name = "PointFileOneByteTooLarge",
      .fault = Fault::None,
      .arrange = PointFileOfSize(kPointFileMaxSize + 1),
-     .message = messages::kPointFileUnreadable,
+     .message = TextOf(Message::PointFileUnreadable),
      .reason = kTooLarge,
      .maxBytesRead = 1 << 16},
     {.name = "PointFileSparse20GB",
@@ -651,7 +651,7 @@ const FaultCase kCases[] = {
            WriteFile(dir / kPointFileName, kPoints);
            fs::resize_file(dir / kPointFileName, 20ull << 30);  // a hole, no disk
          },
-     .message = messages::kPointFileUnreadable,
+     .message = TextOf(Message::PointFileUnreadable),
      .reason = kTooLarge,
      .maxBytesRead = 1 << 16},
 };

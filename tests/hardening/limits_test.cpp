@@ -40,10 +40,10 @@ const LimitCase kCases[] = {
     // The fields: "9e9" is the largest value three characters hold, ".01" the
     // smallest positive one above zero with a digit that counts.
     {"LargestFieldsAllEqual", "9e9", "9e9", "9e9", false, "0", "0", "300", "0", Answer::Message,
-     messages::kRadiusOverHalfHeight},
+     TextOf(Message::RadiusOverHalfHeight)},
     {"LargestHeightAndWidth", "9e9", "999", "9e9", false, "0", "0", "300", "0", Answer::Wave},
     {"LargestHeightAndWidthUniform", "9e9", "999", "9e9", true, "0", "0", "300", "0",
-     Answer::Message, messages::kCannotDraw},  // no whole pitch fits: zero divisor
+     Answer::Message, TextOf(Message::CannotDraw)},  // no whole pitch fits: zero divisor
     {"LargestFieldsFarPoints", "9e9", "4e9", "9e9", false, kFarNeg, kFarNeg, kFar, kFar, Answer::Wave},
     {"LargestFieldsFarPointsUniform", "9e9", "4e9", "9e9", true, "0", "0", kFar, "0",
      Answer::Wave},
@@ -51,7 +51,7 @@ const LimitCase kCases[] = {
     {"SmallestFieldsUniform", ".04", ".01", ".03", true, "0", "0", "300", "0", Answer::Wave},
     {"SmallestRadius", "100", ".01", "30", false, "0", "0", "300", "0", Answer::Wave},
     {"SmallestEverything", ".01", ".01", ".01", false, "0", "0", "300", "0", Answer::Message,
-     messages::kRadiusOverHalfHeight},
+     TextOf(Message::RadiusOverHalfHeight)},
     {"LargestHexFields", "&HF", "&H7", "&HF", false, "0", "0", "300", "0", Answer::Wave},
     {"LargestPlainDigits", "999", "499", "999", true, "0", "0", "3000", "0", Answer::Wave},
     // Far from the origin: ulp 0.125 mm, yet a wave, within what doubles hold.
@@ -59,9 +59,9 @@ const LimitCase kCases[] = {
     {"FarNegative", "100", "20", "30", true, kFarNeg, kFarNeg, kFarNeg, "-999999999999700",
      Answer::Wave},
     {"AcrossTheRange", "100", "20", "30", false, kFarNeg, kFarNeg, kFar, kFar, Answer::Message,
-     messages::kWaveTooLong},
+     TextOf(Message::WaveTooLong)},
     {"AcrossTheRangeSmallestFields", ".04", ".01", ".03", true, kFar, kFarNeg, kFarNeg, kFar,
-     Answer::Message, messages::kWaveTooLong},
+     Answer::Message, TextOf(Message::WaveTooLong)},
     // A nanometre apart: a wave of no passes, or one point where doubles
     // cannot tell the two apart.
     {"NanometreApart", "100", "20", "30", false, "0", "0", "1e-9", "0", Answer::Wave},
@@ -98,11 +98,11 @@ TEST_P(LimitTable, HasItsDefinedAnswer) {
 
   if (c.answer == Answer::Message) {
     EXPECT_EQ(outcome.action, RunOutcome::Action::ShowMessage);
-    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_EQ(outcome.Text(), c.message);
     EXPECT_EQ(entries, 1u) << "a message run wrote temp.txt";
     return;
   }
-  ASSERT_EQ(outcome.action, RunOutcome::Action::EndProcess) << outcome.message;
+  ASSERT_EQ(outcome.action, RunOutcome::Action::EndProcess) << outcome.Text();
   ASSERT_EQ(outcome.exitStatus, kExitWritten);
   const std::string text = folder.Read(kOutputFileName);
   if (c.answer == Answer::IdenticalPoints) {

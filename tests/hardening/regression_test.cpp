@@ -46,7 +46,7 @@ TEST(Regression, HexCoordinatesAbove2To53KeepTheirDifference) {
   test::TempDir folder;
   folder.Write(kPointFileName, "hp1 a b &H8000000000000000 0\r\nhp2 a b &H8000000000000401 0\r\n");
   const RunOutcome outcome = RunExecute({"100", "20", "30", 0}, folder.path());
-  ASSERT_EQ(outcome.action, RunOutcome::Action::EndProcess) << outcome.message;
+  ASSERT_EQ(outcome.action, RunOutcome::Action::EndProcess) << outcome.Text();
   const std::string text = folder.Read(kOutputFileName);
   EXPECT_FALSE(text.starts_with("he ")) << "the points were taken as identical";
   EXPECT_EQ(test::CheckWaveText(text, 20.0), "");

@@ -110,7 +110,7 @@ TEST_P(ReplaceProtocol, FailureAtTheStepKeepsTheOldFileAndLeavesNothing) {
   ASSERT_EQ(std::count(seen.begin(), seen.end(), c.step), 1) << "the run never reached the step";
   EXPECT_EQ(seen.back(), c.step) << "a step after the failed one was taken";
   ASSERT_EQ(out.action, RunOutcome::Action::ShowMessage);
-  EXPECT_EQ(out.message, messages::kOutputUnwritable);
+  EXPECT_EQ(out.message, Message::OutputUnwritable);
   EXPECT_EQ(out.error, kInjected);
   EXPECT_EQ(dir.Read(kOutputFileName), kOld);
   EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"jwc_temp.txt", "temp.txt"}));
@@ -292,7 +292,7 @@ TEST(ProtectedWhileWritten, IsKeptAndAnswered) {
     const RunOutcome out = RunExecute(kDefaults, dir.path());
     SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
     ASSERT_EQ(out.action, RunOutcome::Action::ShowMessage);
-    EXPECT_EQ(out.message, messages::kOutputUnwritable);
+    EXPECT_EQ(out.message, Message::OutputUnwritable);
     EXPECT_EQ(out.error.code, static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
 #else
     // Root may write any file: the run is nobody's, on nobody's file, in a

@@ -97,8 +97,9 @@ class Guide(unittest.TestCase):
 
     def test_explains_every_message(self):
         header = (ROOT / "run" / "messages.h").read_text(encoding="utf-8")
-        # Every text constant in UTF-8 (the code page 932 copy is escaped bytes).
-        messages = re.findall(r'=\s*"([^"\\]+)"', header)
+        # Every text in UTF-8: the message table's rows and the record's text
+        # (the code page 932 copy is escaped bytes).
+        messages = re.findall(r'(?:=|Message::\w+,)\s*"([^"\\]+)"', header)
         self.assertGreaterEqual(len(messages), 10)
         for message in messages:
             with self.subTest(message=message):

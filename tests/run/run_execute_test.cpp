@@ -43,7 +43,7 @@ TEST(RunExecuteTest, DefaultWaveIsWrittenRecordByRecord) {
   test::TempDir dir;
   dir.Write("jwc_temp.txt", kDefaultPoints);
   const RunOutcome out = RunExecute({"100", "20", "30", 0}, dir.path());
-  ASSERT_EQ(out.action, RunOutcome::Action::EndProcess) << out.message;
+  ASSERT_EQ(out.action, RunOutcome::Action::EndProcess) << out.Text();
   EXPECT_EQ(out.exitStatus, kExitWritten);
   const std::string text = dir.Read("temp.txt");
   EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);
@@ -83,11 +83,11 @@ TEST_P(RunOutcomeTest, AnswersAndLeavesTempTxtAlone) {
   dir.Write("temp.txt", kOld);
   const RunOutcome out = RunExecute({c.height, c.radius, c.width, c.check1}, dir.path());
   if (c.message.empty()) {
-    ASSERT_EQ(out.action, RunOutcome::Action::EndProcess) << out.message;
+    ASSERT_EQ(out.action, RunOutcome::Action::EndProcess) << out.Text();
     EXPECT_EQ(out.exitStatus, c.exitStatus);
   } else {
     ASSERT_EQ(out.action, RunOutcome::Action::ShowMessage);
-    EXPECT_EQ(out.message, c.message);
+    EXPECT_EQ(out.Text(), c.message);
   }
   if (c.writes) EXPECT_NE(dir.Read("temp.txt"), kOld);
   else EXPECT_EQ(dir.Read("temp.txt"), kOld);
@@ -115,11 +115,11 @@ TEST_P(RunOutcomeTest, AnswersTheSameWithADxfFile) {
                          points.base.x == points.direction.x && points.base.y == points.direction.y;
   const std::string_view message = identical ? messages::kIdenticalPoints : c.message;
   if (message.empty()) {
-    ASSERT_EQ(out.action, RunOutcome::Action::EndProcess) << out.message;
+    ASSERT_EQ(out.action, RunOutcome::Action::EndProcess) << out.Text();
     EXPECT_EQ(out.exitStatus, c.exitStatus);
   } else {
     ASSERT_EQ(out.action, RunOutcome::Action::ShowMessage);
-    EXPECT_EQ(out.message, message);
+    EXPECT_EQ(out.Text(), message);
   }
   EXPECT_EQ(dir.Read("temp.txt"), kOld);
   if (c.writes && !identical) EXPECT_EQ(dir.Read("w.dxf").rfind("  0\r\nSECTION\r\n", 0), 0u);
@@ -136,57 +136,57 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RunOutcomeTest,
     ::testing::Values(
         // sign tests, in order, before the point file is read
-        RunCase{"NegativeHeight", "-1", "-1", "-1", 0, kPoints, kHeightNegative, 0, false},
-        RunCase{"NegativeRadius", "100", "-1", "-1", 0, kPoints, kRadiusNegative, 0, false},
-        RunCase{"NegativeWidth", "100", "20", "-5", 0, kPoints, kWidthNegative, 0, false},
-        RunCase{"NegativeWithoutPointFile", "-100", "20", "30", 0, kAbsent, kHeightNegative, 0, false},
+        RunCase{"NegativeHeight", "-1", "-1", "-1", 0, kPoints, TextOf(Message::HeightNegative), 0, false},
+        RunCase{"NegativeRadius", "100", "-1", "-1", 0, kPoints, TextOf(Message::RadiusNegative), 0, false},
+        RunCase{"NegativeWidth", "100", "20", "-5", 0, kPoints, TextOf(Message::WidthNegative), 0, false},
+        RunCase{"NegativeWithoutPointFile", "-100", "20", "30", 0, kAbsent, TextOf(Message::HeightNegative), 0, false},
         // an empty point file ends silently, whatever the numbers
         RunCase{"EmptyPointFile", "100", "90", "10", 0, "", {}, kExitNothingWritten, false},
-        RunCase{"OnlyOtherLines", "100", "20", "30", 0, "lg 1\r\n", kPointsMissing, 0, false},
+        RunCase{"OnlyOtherLines", "100", "20", "30", 0, "lg 1\r\n", TextOf(Message::PointsMissing), 0, false},
         // identical points come before the radius tests
         RunCase{"IdenticalPoints", "100", "20", "30", 0, "hp1 0 0 5 5\r\nhp2 0 0 5 5\r\n", {}, kExitWritten, true},
         RunCase{"IdenticalPointsBeatRadiusTest", "10", "20", "30", 0, "hp1 0 0 5 5\r\nhp2 0 0 5 5\r\n", {}, kExitWritten, true},
         RunCase{"TinyDifferenceIsNotIdentical", "100", "20", "30", 0, "hp1 0 0 5 5\r\nhp2 0 0 5 5.000000000001\r\n", {}, kExitWritten, true},
-        RunCase{"RadiusOverHalfHeight", "100", "60", "70", 0, kPoints, kRadiusOverHalfHeight, 0, false},
+        RunCase{"RadiusOverHalfHeight", "100", "60", "70", 0, kPoints, TextOf(Message::RadiusOverHalfHeight), 0, false},
         RunCase{"RadiusHalfHeightPasses", "40", "20", "50", 0, kPoints, {}, kExitWritten, true},
-        RunCase{"RadiusOverWidth", "100", "40", "30", 0, kPoints, kRadiusOverWidth, 0, false},
-        RunCase{"TurnsTooClose", "40", "20", "40", 0, kPoints, kTurnsTooClose, 0, false},
+        RunCase{"RadiusOverWidth", "100", "40", "30", 0, kPoints, TextOf(Message::RadiusOverWidth), 0, false},
+        RunCase{"TurnsTooClose", "40", "20", "40", 0, kPoints, TextOf(Message::TurnsTooClose), 0, false},
         RunCase{"UniformUsesFinalWidth", "100", "15", "29", 1, "hp1 0 0 0 0\r\nhp2 0 0 120 0\r\n", {}, kExitWritten, true},
-        RunCase{"NonNumericFieldsAreZero", "abc", "", "x", 0, kPoints, kCannotDraw, 0, false},
+        RunCase{"NonNumericFieldsAreZero", "abc", "", "x", 0, kPoints, TextOf(Message::CannotDraw), 0, false},
         // inputs the run cannot complete
-        RunCase{"MissingPointFile", "100", "20", "30", 0, kAbsent, kPointFileUnreadable, 0, false},
-        RunCase{"NoDirectionPoint", "100", "20", "30", 0, "hp1 0 0 0 0\r\n", kPointsMissing, 0, false},
-        RunCase{"ShortBaseLine", "100", "20", "30", 0, "hp1 0 0 0\r\nhp2 0 0 300 0\r\n", kPointsMissing, 0, false},
-        RunCase{"ZeroWidthAndRadius", "100", "0", "0", 0, kPoints, kCannotDraw, 0, false},
-        RunCase{"ZeroRadius", "100", "0", "30", 0, kPoints, kCannotDraw, 0, false},
-        RunCase{"WidthEqualsRadius", "100", "20", "20", 0, kPoints, kCannotDraw, 0, false},
-        RunCase{"UniformZeroPitches", "100", "20", "30", 1, "hp1 0 0 0 0\r\nhp2 0 0 45 0\r\n", kCannotDraw, 0, false},
-        RunCase{"UniformPitchBelowRadius", "100", "20", "20", 1, "hp1 0 0 0 0\r\nhp2 0 0 25 0\r\n", kCannotDraw, 0, false},
-        RunCase{"InfiniteCoordinate", "100", "20", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e999 0\r\n", kCannotDraw, 0, false},
-        RunCase{"InfiniteBothCoordinates", "100", "20", "30", 0, "hp1 0 0 -1e999 0\r\nhp2 0 0 -1e999 0\r\n", kCannotDraw, 0, false},
+        RunCase{"MissingPointFile", "100", "20", "30", 0, kAbsent, TextOf(Message::PointFileUnreadable), 0, false},
+        RunCase{"NoDirectionPoint", "100", "20", "30", 0, "hp1 0 0 0 0\r\n", TextOf(Message::PointsMissing), 0, false},
+        RunCase{"ShortBaseLine", "100", "20", "30", 0, "hp1 0 0 0\r\nhp2 0 0 300 0\r\n", TextOf(Message::PointsMissing), 0, false},
+        RunCase{"ZeroWidthAndRadius", "100", "0", "0", 0, kPoints, TextOf(Message::CannotDraw), 0, false},
+        RunCase{"ZeroRadius", "100", "0", "30", 0, kPoints, TextOf(Message::CannotDraw), 0, false},
+        RunCase{"WidthEqualsRadius", "100", "20", "20", 0, kPoints, TextOf(Message::CannotDraw), 0, false},
+        RunCase{"UniformZeroPitches", "100", "20", "30", 1, "hp1 0 0 0 0\r\nhp2 0 0 45 0\r\n", TextOf(Message::CannotDraw), 0, false},
+        RunCase{"UniformPitchBelowRadius", "100", "20", "20", 1, "hp1 0 0 0 0\r\nhp2 0 0 25 0\r\n", TextOf(Message::CannotDraw), 0, false},
+        RunCase{"InfiniteCoordinate", "100", "20", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e999 0\r\n", TextOf(Message::CannotDraw), 0, false},
+        RunCase{"InfiniteBothCoordinates", "100", "20", "30", 0, "hp1 0 0 -1e999 0\r\nhp2 0 0 -1e999 0\r\n", TextOf(Message::CannotDraw), 0, false},
         // finite points whose difference overflows: the points are named, after tests 4 and 5
-        RunCase{"OverflowingDifference", "100", "20", "30", 0, "hp1 0 0 -1e308 0\r\nhp2 0 0 1e308 0\r\n", kPointsTooFar, 0, false},
-        RunCase{"OverflowingSquare", "100", "20", "30", 0, "hp1 0 0 1e160 0\r\nhp2 0 0 -1e160 1\r\n", kPointsTooFar, 0, false},
-        RunCase{"FarButSquareFinite", "100", "20", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e150 0\r\n", kWaveTooLong, 0, false},
-        RunCase{"OverflowingDifferenceAfterRadiusTest", "100", "60", "70", 0, "hp1 0 0 -1e308 0\r\nhp2 0 0 1e308 0\r\n", kRadiusOverHalfHeight, 0, false},
-        RunCase{"InfiniteHeight", "1e999", "20", "30", 0, kPoints, kCannotDraw, 0, false},
-        RunCase{"WaveTooLong", "100", "20", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e9 0\r\n", kWaveTooLong, 0, false},
+        RunCase{"OverflowingDifference", "100", "20", "30", 0, "hp1 0 0 -1e308 0\r\nhp2 0 0 1e308 0\r\n", TextOf(Message::PointsTooFar), 0, false},
+        RunCase{"OverflowingSquare", "100", "20", "30", 0, "hp1 0 0 1e160 0\r\nhp2 0 0 -1e160 1\r\n", TextOf(Message::PointsTooFar), 0, false},
+        RunCase{"FarButSquareFinite", "100", "20", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e150 0\r\n", TextOf(Message::WaveTooLong), 0, false},
+        RunCase{"OverflowingDifferenceAfterRadiusTest", "100", "60", "70", 0, "hp1 0 0 -1e308 0\r\nhp2 0 0 1e308 0\r\n", TextOf(Message::RadiusOverHalfHeight), 0, false},
+        RunCase{"InfiniteHeight", "1e999", "20", "30", 0, kPoints, TextOf(Message::CannotDraw), 0, false},
+        RunCase{"WaveTooLong", "100", "20", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e9 0\r\n", TextOf(Message::WaveTooLong), 0, false},
         RunCase{"TwoPitches", "100", "20", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 100 0\r\n", {}, kExitWritten, true},
         // the last line of each kind decides, even when it is too short
-        RunCase{"LaterShortDirectionLineDecides", "100", "20", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 300 0\r\nhp2 0 0 1\r\n", kPointsMissing, 0, false},
+        RunCase{"LaterShortDirectionLineDecides", "100", "20", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 300 0\r\nhp2 0 0 1\r\n", TextOf(Message::PointsMissing), 0, false},
         // uniform: N = floor(q + 0.5), so q = -0.5 gives 0 pitches (rounding away from zero would give -1 and a wave)
-        RunCase{"UniformNegativeHalfRoundsUpToZero", "100", "10", "30", 1, "hp1 0 0 0 0\r\nhp2 0 0 5 0\r\n", kCannotDraw, 0, false},
+        RunCase{"UniformNegativeHalfRoundsUpToZero", "100", "10", "30", 1, "hp1 0 0 0 0\r\nhp2 0 0 5 0\r\n", TextOf(Message::CannotDraw), 0, false},
         // 5,000,000 pitches of separate turns: 10,000,001 records, one past the limit
-        RunCase{"OneRecordPastTheLimit", "100", "10", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 150000020 0\r\n", kWaveTooLong, 0, false},
+        RunCase{"OneRecordPastTheLimit", "100", "10", "30", 0, "hp1 0 0 0 0\r\nhp2 0 0 150000020 0\r\n", TextOf(Message::WaveTooLong), 0, false},
         // every number written must read back: a radius written as 0 (12 decimals) ...
-        RunCase{"RadiusWrittenAsZero", "1e-12", "2e-13", "3e-13", 0, "hp1 0 0 0 0\r\nhp2 0 0 3e-12 0\r\n", kCannotDraw, 0, false},
-        RunCase{"RadiusJustBelowTheLastDecimalsHalf", "2e-12", "4.9e-13", "1.5e-12", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e-11 0\r\n", kCannotDraw, 0, false},
+        RunCase{"RadiusWrittenAsZero", "1e-12", "2e-13", "3e-13", 0, "hp1 0 0 0 0\r\nhp2 0 0 3e-12 0\r\n", TextOf(Message::CannotDraw), 0, false},
+        RunCase{"RadiusJustBelowTheLastDecimalsHalf", "2e-12", "4.9e-13", "1.5e-12", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e-11 0\r\n", TextOf(Message::CannotDraw), 0, false},
         // N = -1 with separate turns writes no record, so no radius either
         RunCase{"EmptyWaveWritesNoRadius", "1e-12", "1e-13", "2.1e-13", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e-14 0\r\n", {}, kExitWritten, true},
         RunCase{"RadiusJustAboveTheLastDecimalsHalf", "2e-12", "5.1e-13", "1.5e-12", 0, "hp1 0 0 0 0\r\nhp2 0 0 1e-11 0\r\n", {}, kExitWritten, true},
         // ... or a coordinate whose 15 digits lie beyond the largest double
-        RunCase{"CoordinatesAtTheLargestDouble", "100", "20", "30", 0, "hp1 0 0 1.7976931348623157e308 0\r\nhp2 0 0 1.7976931348623157e308 300\r\n", kCannotDraw, 0, false},
-        RunCase{"CoordinatesAtTheLowestDouble", "100", "20", "30", 0, "hp1 0 0 -1.7976931348623157e308 0\r\nhp2 0 0 -1.7976931348623157e308 300\r\n", kCannotDraw, 0, false},
+        RunCase{"CoordinatesAtTheLargestDouble", "100", "20", "30", 0, "hp1 0 0 1.7976931348623157e308 0\r\nhp2 0 0 1.7976931348623157e308 300\r\n", TextOf(Message::CannotDraw), 0, false},
+        RunCase{"CoordinatesAtTheLowestDouble", "100", "20", "30", 0, "hp1 0 0 -1.7976931348623157e308 0\r\nhp2 0 0 -1.7976931348623157e308 300\r\n", TextOf(Message::CannotDraw), 0, false},
         RunCase{"CoordinatesBelowTheLastStep", "100", "20", "30", 0, "hp1 0 0 1.79769313486231e308 0\r\nhp2 0 0 1.79769313486231e308 300\r\n", {}, kExitWritten, true}),
     test::CaseName());
 
@@ -205,7 +205,7 @@ TEST(RunExecuteTest, EveryNumberWrittenAtTheEdgesReadsBack) {
     test::TempDir dir;
     dir.Write("jwc_temp.txt", edge.points);
     const RunOutcome out = RunExecute(edge.input, dir.path());
-    ASSERT_EQ(out.action, RunOutcome::Action::EndProcess) << edge.points << out.message;
+    ASSERT_EQ(out.action, RunOutcome::Action::EndProcess) << edge.points << out.Text();
     const std::vector<std::string> lines = Lines(dir.Read("temp.txt"));
     ASSERT_FALSE(lines.empty());
     for (const std::string& line : lines) {
@@ -263,11 +263,11 @@ TEST(RunExecuteTest, CorrectingTheRadiusAfterAMessageCompletesTheRun) {
   dir.Write("jwc_temp.txt", kDefaultPoints);
   const RunOutcome first = RunExecute({"100", "60", "70", 0}, dir.path());
   ASSERT_EQ(first.action, RunOutcome::Action::ShowMessage);
-  EXPECT_EQ(first.message, kRadiusOverHalfHeight);
+  EXPECT_EQ(first.Text(), TextOf(Message::RadiusOverHalfHeight));
   EXPECT_FALSE(dir.Exists("temp.txt"));
   dir.Write("jwc_temp.txt", "hp1 0 0 0 0\r\nhp2 0 0 280 0\r\n");  // read afresh
   const RunOutcome second = RunExecute({"100", "20", "70", 0}, dir.path());
-  ASSERT_EQ(second.action, RunOutcome::Action::EndProcess) << second.message;
+  ASSERT_EQ(second.action, RunOutcome::Action::EndProcess) << second.Text();
   EXPECT_FALSE(dir.Read("temp.txt").empty());
 }
 
@@ -276,7 +276,7 @@ TEST(RunExecuteTest, PointFileThatIsAFolderIsUnreadable) {
   std::filesystem::create_directory(dir.path() / "jwc_temp.txt");
   const RunOutcome out = RunExecute({"100", "20", "30", 0}, dir.path());
   ASSERT_EQ(out.action, RunOutcome::Action::ShowMessage);
-  EXPECT_EQ(out.message, kPointFileUnreadable);
+  EXPECT_EQ(out.Text(), TextOf(Message::PointFileUnreadable));
 }
 
 TEST(RunExecuteTest, OutputThatIsAFolderIsReportedAndLeftAlone) {
@@ -287,7 +287,7 @@ TEST(RunExecuteTest, OutputThatIsAFolderIsReportedAndLeftAlone) {
     dir.Write("jwc_temp.txt", points);
     const RunOutcome out = RunExecute({"100", "20", "30", 0}, dir.path());
     ASSERT_EQ(out.action, RunOutcome::Action::ShowMessage);
-    EXPECT_EQ(out.message, kOutputUnwritable);
+    EXPECT_EQ(out.Text(), TextOf(Message::OutputUnwritable));
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "temp.txt"));
     int entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
@@ -312,7 +312,7 @@ TEST(RunExecuteTest, GivenPointsStandForThePointFile) {
     RunInput input{"100", "20", "30", 0};
     input.points = &points;
     const RunOutcome out = RunExecute(input, dir.path());
-    ASSERT_EQ(out.action, RunOutcome::Action::EndProcess) << out.message;
+    ASSERT_EQ(out.action, RunOutcome::Action::EndProcess) << out.Text();
     EXPECT_EQ(dir.Read("temp.txt"), reference.Read("temp.txt"));
   }
 }
@@ -326,7 +326,7 @@ TEST(RunExecuteTest, UnwritableDxfFileIsItsOwnMessageWithTheReason) {
   input.dxfFile = &dxf;
   const RunOutcome out = RunExecute(input, dir.path());
   ASSERT_EQ(out.action, RunOutcome::Action::ShowMessage);
-  EXPECT_EQ(out.message, kDxfUnwritable);
+  EXPECT_EQ(out.Text(), TextOf(Message::DxfUnwritable));
   EXPECT_TRUE(out.error.failed());
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "w.dxf"));
   EXPECT_FALSE(dir.Exists("temp.txt"));
@@ -339,17 +339,21 @@ TEST(PlanWaveTest, RecordLimitIsOnTheRecordCount) {
   const struct {
     double distance;
     double records;
-    std::string_view message;
+    bool refused;
   } rows[] = {
-      {149'999'990.0, 9'999'999.0, {}},
-      {150'000'020.0, 10'000'001.0, messages::kWaveTooLong},
+      {149'999'990.0, 9'999'999.0, false},
+      {150'000'020.0, 10'000'001.0, true},
   };
   for (const auto& row : rows) {
     const WaveParams params{100.0, 10.0, 30.0, false};
     const WavePlan plan = PlanWave(params, {{0.0, 0.0}, {row.distance, 0.0}});
-    EXPECT_EQ(plan.message, row.message) << row.distance;
-    const Pitch pitch = ComputePitch({{0.0, 0.0}, {row.distance, 0.0}}, params);
-    EXPECT_EQ(RecordCount(pitch.pitchCount, 10.0, pitch.width), row.records) << row.distance;
+    EXPECT_EQ(!plan.wave, row.refused) << row.distance;
+    if (row.refused) {
+      EXPECT_EQ(plan.refusal, Message::WaveTooLong) << row.distance;
+    }
+    const std::optional<Pitch> pitch = ComputePitch({{0.0, 0.0}, {row.distance, 0.0}}, params);
+    ASSERT_TRUE(pitch) << row.distance;
+    EXPECT_EQ(RecordCount(pitch->pitchCount, 10.0, pitch->width), row.records) << row.distance;
   }
 }
 
@@ -384,7 +388,7 @@ TEST(RunExecuteTest, MinusOnePitchWithSeparateTurnsWritesAnEmptyFile) {
   test::TempDir dir;
   dir.Write("jwc_temp.txt", "hp1 0 0 0 0\r\nhp2 0 0 1 0\r\n");
   const RunOutcome out = RunExecute({"100", "10", "21", 0}, dir.path());
-  ASSERT_EQ(out.action, RunOutcome::Action::EndProcess) << out.message;
+  ASSERT_EQ(out.action, RunOutcome::Action::EndProcess) << out.Text();
   ASSERT_TRUE(dir.Exists("temp.txt"));
   EXPECT_EQ(dir.Read("temp.txt"), "");
 }

@@ -41,7 +41,7 @@ inline WaveParams Params(double h, double r, double w, bool uniform = false) {
 inline CollectingSink Emit(const WaveParams& params, const HostPoints& points) {
   const WavePlan plan = PlanWave(params, points);
   CollectingSink sink;
-  if (plan.message.empty()) EmitWave(plan.wave, sink);
+  if (plan.wave) EmitWave(*plan.wave, sink);
   return sink;
 }
 

@@ -10,14 +10,6 @@
 #include <string>
 #include <string_view>
 
-#ifdef _WIN32
-#include <process.h>
-#define QUEVRA_TEST_PID _getpid()
-#else
-#include <unistd.h>
-#define QUEVRA_TEST_PID getpid()
-#endif
-
 namespace quevra::test {
 
 class TempDir {
@@ -27,14 +19,14 @@ public:
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = "quevra-";
     name += info ? info->name() : "test";
-    // The process too: ctest runs the cases of one table side by side, and
-    // two builds of the tests may run at once.
-    name += "-" + std::to_string(QUEVRA_TEST_PID) + "-" + std::to_string(counter++);
     for (char& c : name)
       if (c == '/') c = '_';
-    path_ = std::filesystem::path(::testing::TempDir()) / name;
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
+    // A name no one holds yet, taken by the one mkdir that succeeds: test runs
+    // of other builds or checkouts may be at the same test at the same time.
+    const std::filesystem::path temp(::testing::TempDir());
+    std::filesystem::create_directories(temp);
+    do path_ = temp / (name + "-" + std::to_string(counter++));
+    while (!std::filesystem::create_directory(path_));
   }
   ~TempDir() {
     std::error_code ec;

@@ -34,14 +34,16 @@ class ArcAnglesTest : public ::testing::TestWithParam<AngleCase> {};
 TEST_P(ArcAnglesTest, TableForRegimeAndParity) {
   const AngleCase& c = GetParam();
   const WaveParams params = test::Params(c.h, c.r, c.w);
-  const Pitch pitch = ComputePitch(test::Points(0, 0, c.distance, 0), params);
-  ASSERT_TRUE(pitch.ok);
-  ASSERT_EQ(pitch.pitchCount, c.count);
-  ElementTable e{};
-  ASSERT_TRUE(BuildElementTable(c.h, c.r, pitch.width, kPi, e));
-  ArcAngleTable a{};
-  TangentAngles t;
-  ASSERT_TRUE(ComputeArcAngles(e, c.r, pitch.width, pitch.pitchCount, kPi, a, t));
+  const std::optional<Pitch> pitch = ComputePitch(test::Points(0, 0, c.distance, 0), params);
+  ASSERT_TRUE(pitch);
+  ASSERT_EQ(pitch->pitchCount, c.count);
+  const std::optional<ElementTable> e = BuildElementTable(c.h, c.r, pitch->width, kPi);
+  ASSERT_TRUE(e);
+  const std::optional<ArcAngles> angles =
+      ComputeArcAngles(*e, c.r, pitch->width, pitch->pitchCount, kPi);
+  ASSERT_TRUE(angles);
+  const ArcAngleTable& a = angles->table;
+  const TangentAngles& t = angles->tangents;
   for (const auto& [row, want] :
        {std::pair{kStartCutOffArc, c.startCutOff}, std::pair{kUpperArc, c.upper},
         std::pair{kLowerArc, c.lower}, std::pair{kClosingUpperArc, c.closingUpper},
@@ -104,15 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST(ArcAnglesZeroDivisor, WidthEqualToRadiusAndZeroRadiusAreRefused) {
-  ArcAngleTable a{};
-  TangentAngles t;
-  ElementTable e{};
-  ASSERT_TRUE(BuildElementTable(100, 20, 20, kPi, e));
-  EXPECT_EQ(e[kTurnMinus1][kCentre.x], 0.0);  // turn -1 centred on the start line
-  EXPECT_FALSE(ComputeArcAngles(e, 20, 20, 3, kPi, a, t));
-  ElementTable z{};
-  ASSERT_TRUE(BuildElementTable(10, 0, 10, kPi, z));
-  EXPECT_FALSE(ComputeArcAngles(z, 0, 10, 3, kPi, a, t));
+  const std::optional<ElementTable> e = BuildElementTable(100, 20, 20, kPi);
+  ASSERT_TRUE(e);
+  EXPECT_EQ((*e)[kTurnMinus1][kCentre.x], 0.0);  // turn -1 centred on the start line
+  EXPECT_FALSE(ComputeArcAngles(*e, 20, 20, 3, kPi));
+  const std::optional<ElementTable> z = BuildElementTable(10, 0, 10, kPi);
+  ASSERT_TRUE(z);
+  EXPECT_FALSE(ComputeArcAngles(*z, 0, 10, 3, kPi));
 }
 
 TEST(ArcAnglesRounding, RootArgumentJustBelowZeroIsTakenAsZero) {
@@ -120,13 +120,12 @@ TEST(ArcAnglesRounding, RootArgumentJustBelowZeroIsTakenAsZero) {
   // R^2 minus the square of turn -1's centre x may come out a hair below zero; it must not give NaN.
   for (double r = 0.1; r < 40.0; r += 0.37) {
     const double w = r + r;
-    ElementTable e{};
-    if (!BuildElementTable(1000, r, w, kPi, e)) continue;
-    ArcAngleTable a{};
-    TangentAngles t;
-    ASSERT_TRUE(ComputeArcAngles(e, r, w, 5, kPi, a, t));
-    EXPECT_FALSE(std::isnan(a[kStartCutOffArc][kStartAngle])) << "r = " << r;
-    EXPECT_NEAR(a[kStartCutOffArc][kStartAngle], 360.0, 1e-5) << "r = " << r;
+    const std::optional<ElementTable> e = BuildElementTable(1000, r, w, kPi);
+    if (!e) continue;
+    const std::optional<ArcAngles> a = ComputeArcAngles(*e, r, w, 5, kPi);
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(std::isnan(a->table[kStartCutOffArc][kStartAngle])) << "r = " << r;
+    EXPECT_NEAR(a->table[kStartCutOffArc][kStartAngle], 360.0, 1e-5) << "r = " << r;
   }
 }
 

@@ -41,8 +41,9 @@ class ElementTableTest : public ::testing::TestWithParam<ElementCase> {};
 
 TEST_P(ElementTableTest, CentresAndTangentPoints) {
   const ElementCase& c = GetParam();
-  ElementTable e{};
-  ASSERT_TRUE(BuildElementTable(c.h, c.r, c.w, kPi, e));
+  const std::optional<ElementTable> built = BuildElementTable(c.h, c.r, c.w, kPi);
+  ASSERT_TRUE(built);
+  const ElementTable& e = *built;
   for (const auto& [turn, want] : {std::pair{kTurnMinus1, c.turnMinus1}, std::pair{kTurn0, c.turn0},
                                    std::pair{kTurn1, c.turn1}}) {
     for (const auto& [point, xy] : {std::pair{kCentre, want.centre},
@@ -84,15 +85,18 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST(ElementTableTest, SpecialCaseIsExact) {
-  ElementTable e{};
-  ASSERT_TRUE(BuildElementTable(100, 15, 30, kPi, e));
+  const std::optional<ElementTable> exact = BuildElementTable(100, 15, 30, kPi);
+  ASSERT_TRUE(exact);
+  const ElementTable& e = *exact;
   EXPECT_EQ(e[kTurn0][kLeftTangent.x], 0.0);
   EXPECT_EQ(e[kTurn0][kRightTangent.x], 30.0);
   EXPECT_EQ(e[kTurnMinus1][kRightTangent.x], 0.0);
   EXPECT_EQ(e[kTurn1][kRightTangent.x], 60.0);
   // a width a few bits off 2R takes the general formulas, with the same points
-  ElementTable g{};
-  ASSERT_TRUE(BuildElementTable(100, 15, std::nextafter(30.0, 31.0), kPi, g));
+  const std::optional<ElementTable> general =
+      BuildElementTable(100, 15, std::nextafter(30.0, 31.0), kPi);
+  ASSERT_TRUE(general);
+  const ElementTable& g = *general;
   for (ElementRow turn : {kTurnMinus1, kTurn0, kTurn1})
     for (const PointColumns& point : {kCentre, kLeftTangent, kRightTangent}) {
       EXPECT_NEAR(g[turn][point.x], e[turn][point.x], 1e-6);
@@ -109,8 +113,7 @@ TEST(ElementTableTest, TurnsThatTouchOrOverlapAreRejected) {
                         Case{40, 20, 30, false},      // h = 15 < R
                         Case{40, 20, 40.0001, true},  // just apart
                         Case{100, 20, 30, true}}) {
-    ElementTable e{};
-    EXPECT_EQ(BuildElementTable(c.h, c.r, c.w, kPi, e), c.ok) << c.h << " " << c.r << " " << c.w;
+    EXPECT_EQ(BuildElementTable(c.h, c.r, c.w, kPi).has_value(), c.ok) << c.h << " " << c.r << " " << c.w;
   }
 }
 
@@ -118,9 +121,9 @@ TEST(ElementTableTest, SpecialCaseIsDecidedOnTheFinalWidth) {
   // Uniform spacing turns the typed 29 into exactly 30 = 2R: the exact points.
   const WavePlan plan =
       PlanWave(test::Params(100, 15, 29, true), test::Points(0, 0, 120, 0));
-  ASSERT_TRUE(plan.message.empty());
-  ASSERT_EQ(plan.wave.width, 30.0);
-  const ElementTable& e = plan.wave.element;
+  ASSERT_TRUE(plan.wave) << TextOf(plan.refusal);
+  ASSERT_EQ(plan.wave->width, 30.0);
+  const ElementTable& e = plan.wave->element;
   EXPECT_EQ(e[kTurn0][kLeftTangent.x], 0.0);
   EXPECT_EQ(e[kTurn0][kRightTangent.x], 30.0);
   EXPECT_EQ(e[kTurn1][kRightTangent.x], 60.0);

@@ -141,12 +141,12 @@ class RecordCountTest : public ::testing::TestWithParam<CountCase> {};
 TEST_P(RecordCountTest, EmittedCountMatchesFormula) {
   const CountCase& c = GetParam();
   const WavePlan plan = PlanWave(Params(c.h, c.r, c.w), Points(0, 0, c.distance, 0));
-  ASSERT_TRUE(plan.message.empty()) << plan.message;
-  ASSERT_EQ(plan.wave.pitchCount, c.pitchCount);
+  ASSERT_TRUE(plan.wave) << TextOf(plan.refusal);
+  ASSERT_EQ(plan.wave->pitchCount, c.pitchCount);
   test::CollectingSink s;
-  EmitWave(plan.wave, s);
+  EmitWave(*plan.wave, s);
   EXPECT_EQ(s.records.size(), c.records);
-  EXPECT_EQ(RecordCount(plan.wave.pitchCount, c.r, plan.wave.width), double(c.records));
+  EXPECT_EQ(RecordCount(plan.wave->pitchCount, c.r, plan.wave->width), double(c.records));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -38,9 +38,9 @@ TEST(WaveInvariants, HoldForGeneratedInputs) {
               for (bool uniform : {false, true}) {
                 const HostPoints points{{b.x, b.y}, {b.x + d.x * distance, b.y + d.y * distance}};
                 const WavePlan plan = PlanWave(test::Params(h, r, w, uniform), points);
-                if (!plan.message.empty()) continue;
+                if (!plan.wave) continue;
                 ++waves;
-                const Wave& wave = plan.wave;
+                const Wave& wave = *plan.wave;
                 const double N = wave.pitchCount;
                 seen[r + r > wave.width ? "overlapping" : r + r == wave.width ? "2R=W" : "separate"]++;
                 seen[N < 0 ? "N<0" : N == 0 ? "N=0" : IsOdd(N) ? "N odd" : "N even"]++;

@@ -22,11 +22,12 @@ class PitchTest : public ::testing::TestWithParam<PitchCase> {};
 
 TEST_P(PitchTest, CountAndFinalWidth) {
   const PitchCase& c = GetParam();
-  const Pitch p = ComputePitch(Points(0, 0, c.distance, 0), Params(100, c.radius, c.width, c.uniform));
-  ASSERT_EQ(p.ok, c.ok);
+  const std::optional<Pitch> p =
+      ComputePitch(Points(0, 0, c.distance, 0), Params(100, c.radius, c.width, c.uniform));
+  ASSERT_EQ(p.has_value(), c.ok);
   if (!c.ok) return;
-  EXPECT_EQ(p.pitchCount, c.count);
-  EXPECT_NEAR(p.width, c.finalWidth, 1e-12);
+  EXPECT_EQ(p->pitchCount, c.count);
+  EXPECT_NEAR(p->width, c.finalWidth, 1e-12);
 }
 
 INSTANTIATE_TEST_SUITE_P(

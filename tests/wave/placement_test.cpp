@@ -44,9 +44,12 @@ INSTANTIATE_TEST_SUITE_P(Table, DirectionTest,
 
 // The element and its angles in the local frame, as placement receives them.
 void LocalTables(double h, double r, double w, double n, ElementTable& e, ArcAngleTable& a) {
-  ASSERT_TRUE(BuildElementTable(h, r, w, kPi, e));
-  TangentAngles t;
-  ASSERT_TRUE(ComputeArcAngles(e, r, w, n, kPi, a, t));
+  const std::optional<ElementTable> element = BuildElementTable(h, r, w, kPi);
+  ASSERT_TRUE(element);
+  e = *element;
+  const std::optional<ArcAngles> angles = ComputeArcAngles(e, r, w, n, kPi);
+  ASSERT_TRUE(angles);
+  a = angles->table;
 }
 
 TEST(PlacementTest, TurnsAndMovesTheElement) {
@@ -96,7 +99,8 @@ TEST(PlacementTest, TurnsAndMovesTheElement) {
 }
 
 TEST(PlacementTest, FullCircleAnglesBecomeZero) {
-  // 2R = W along +x: A(0,1) and A(1,1) are 360 before the offset.
+  // 2R = W along +x: the start cut-off arc and the upper arc start at 360
+  // before the offset.
   ElementTable e{};
   ArcAngleTable a{};
   ASSERT_NO_FATAL_FAILURE(LocalTables(100, 20, 40, 7, e, a));
