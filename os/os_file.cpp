@@ -96,7 +96,11 @@ void SetProcessBoundTemporaries(bool enabled) { processBoundTemporaries = enable
 FileError ReadFileChunks(const NativePath& file, const std::function<void(std::string_view)>& chunk) {
   std::intptr_t handle = -1;
   if (const FileError error = sys::OpenForReading(file, handle); error.failed()) return error;
-  static thread_local char buffer[kReadChunk];
+  // On the stack, so any thread may read: a thread-local buffer would link the
+  // Windows executables to a thread library, and a static one would be 64 KiB
+  // of zeros in their files (GCC puts a zeroed object of its own data section
+  // into .data on Windows).
+  char buffer[kReadChunk];
   FileError error;
   for (;;) {
     std::size_t got = 0;
