@@ -6,12 +6,13 @@
 
 // Short decimals are one exact operation: digits below 2^53 times or divided by
 // a power of ten up to 10^22, both exact doubles, rounded once. Any other is
-// first estimated in extended precision and then decided exactly: the value
-// is compared, in integers, with the points halfway between the estimate and
-// its neighbours, and the estimate moves one double at a time until the value
-// lies between them. The estimate is within an ulp or two, so that is two or
-// three comparisons; a poorer one (a long double of only 53 bits) costs more
-// of them, never a wrong result.
+// first estimated in extended precision; when the estimate lies farther from
+// the points halfway between doubles than its error bound (most of the
+// time), its nearest double is the value's. Else the value is decided
+// exactly: compared, in integers, with the halfway points around the
+// estimate, which moves one double at a time until the value lies between
+// them. The estimate is within an ulp, so that is two or three comparisons; a
+// poorer one (a long double of only 53 bits) costs more, never a wrong result.
 
 namespace quevra {
 namespace {
@@ -146,8 +147,11 @@ Binary Decompose(std::uint64_t bits) {
   return {fraction | kHidden, biased - 1075};
 }
 
-double Estimate(std::string_view digits, int e) {
-  // The first 19 digits are exact in a long double's 64 bits.
+// digits × 10^e within a relative error of 2.2 · 10^-18 when the long double
+// has 64 bits: the first 19 digits are exact in it (the rest are cut, at most
+// 10^-18 of the value), and the power of ten is a product of at most 9 of
+// kPow10Squares, each of them and each product rounded once (2^-64 each).
+long double Estimate(std::string_view digits, int e) {
   const std::size_t head = digits.size() < 19 ? digits.size() : 19;
   std::uint64_t h = 0;
   for (std::size_t i = 0; i < head; ++i) h = h * 10 + static_cast<std::uint64_t>(digits[i] - '0');
@@ -157,9 +161,31 @@ double Estimate(std::string_view digits, int e) {
   long double scale = 1.0L;
   for (int i = 0; x != 0; ++i, x >>= 1)
     if ((x & 1) != 0) scale *= kPow10Squares[i];
-  const long double estimate = divide ? static_cast<long double>(h) / scale : static_cast<long double>(h) * scale;
-  const double rounded = static_cast<double>(estimate);
-  return rounded <= std::numeric_limits<double>::max() ? rounded : std::numeric_limits<double>::max();
+  return divide ? static_cast<long double>(h) / scale : static_cast<long double>(h) * scale;
+}
+
+// Whether long double arithmetic keeps its 64 bits here: an x87 set to the
+// precision of a double (as some runtimes set it) would not.
+bool FullLongDouble() {
+  if constexpr (std::numeric_limits<long double>::digits < 64) {
+    return false;
+  } else {
+    volatile long double one = 1.0L, tiny = 0x1p-63L;
+    return one + tiny != one;
+  }
+}
+
+// The double nearest to the estimate, when the value is sure to round to it
+// too: the estimate is farther from both halfway points than its error.
+bool RoundsSurely(long double estimate, double nearest) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(nearest);
+  if (bits == 0 || bits >= kLargestBits || !FullLongDouble()) return false;
+  const long double d = nearest;
+  // Halfway points, exact in a long double.
+  const long double up = (d + static_cast<long double>(std::bit_cast<double>(bits + 1))) / 2;
+  const long double down = (d + static_cast<long double>(std::bit_cast<double>(bits - 1))) / 2;
+  const long double margin = estimate * 8e-18L;  // the error bound, with room
+  return up - estimate > margin && estimate - down > margin;
 }
 
 }  // namespace
@@ -181,8 +207,13 @@ double DecimalToDouble(std::string_view digits, std::int64_t exponent) {
     }
   }
 
+  const long double estimate = Estimate(digits, e);
+  double nearest = static_cast<double>(estimate);
+  if (RoundsSurely(estimate, nearest)) return nearest;
+  if (!(nearest <= std::numeric_limits<double>::max())) nearest = std::numeric_limits<double>::max();
+
   const ExactValue value(digits, e);
-  std::uint64_t bits = std::bit_cast<std::uint64_t>(Estimate(digits, e));
+  std::uint64_t bits = std::bit_cast<std::uint64_t>(nearest);
   bool movedUp = false;
   for (;;) {  // up while the value is above the halfway point to the next double
     const Binary b = Decompose(bits);

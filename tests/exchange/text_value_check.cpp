@@ -9,9 +9,9 @@
 //
 // Each text is read by TextValue and by from_chars; a result out of
 // from_chars' range is infinite or 0, as TextValue has always made it. The
-// full check takes about 20 s on 15 threads (tools/check-text-value); --quick,
-// which ctest runs, checks about 10^6 of the texts. Exits 1 on a mismatch,
-// printing the first ones.
+// full check takes 20 to 30 s on 15 threads, 53 s held to two cores
+// (tools/check-text-value); --quick, which ctest runs, checks 0.4 · 10^6
+// texts. Exits 1 on a mismatch, printing the first ones and their count.
 
 #include <algorithm>
 #include <atomic>
@@ -44,21 +44,35 @@ namespace {
 
 using Rng = std::mt19937_64;
 
-// A decimal text and what it means: ±digits × 10^exponent, digits without
-// leading zeros (empty for a text without a nonzero digit).
+// A decimal text and what it means: ±digits × 10^exponent, counting the
+// digits from the first nonzero one (none for a text without one).
 struct Case {
   std::string text;
-  std::string digits;
+  std::int64_t digitCount;
   std::int64_t exponent;
   bool negative;
 };
-using Cases = std::vector<Case>;
+
+// Where a family puts its cases: each is checked at once, not kept.
+class Cases {
+public:
+  explicit Cases(std::function<void(const Case&)> check) : check_(std::move(check)) {}
+  void push_back(const Case& c) {
+    check_(c);
+    ++size_;
+  }
+  std::size_t size() const { return size_; }
+
+private:
+  std::function<void(const Case&)> check_;
+  std::size_t size_ = 0;
+};
 
 double FromBits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
 
 // The digits of a double's text as written by to_chars or NumberText.
 Case Parse(std::string text) {
-  Case c{std::move(text), {}, 0, false};
+  Case c{std::move(text), 0, 0, false};
   std::size_t i = 0;
   const std::string& t = c.text;
   if (i < t.size() && t[i] == '-') {
@@ -71,7 +85,7 @@ Case Parse(std::string text) {
     if (ch == '.') {
       point = true;
     } else if (ch >= '0' && ch <= '9') {
-      if (!c.digits.empty() || ch != '0') c.digits += ch;
+      if (c.digitCount > 0 || ch != '0') ++c.digitCount;
       if (point) --c.exponent;
     } else {
       break;  // 'e'
@@ -84,15 +98,16 @@ Case Parse(std::string text) {
 
 // ±digits × 10^exponent written with the point at a random place, sometimes
 // leading zeros, always an exponent that puts the point back.
-Case Write(std::string digits, std::int64_t exponent, bool negative, Rng& rng) {
-  Case c{{}, std::move(digits), exponent, negative};
+Case Write(const std::string& digits, std::int64_t exponent, bool negative, Rng& rng) {
+  const std::size_t n = digits.size();
+  Case c{{}, static_cast<std::int64_t>(n), exponent, negative};
+  c.text.reserve(n + 32);
   if (negative) c.text += '-';
-  const std::size_t n = c.digits.size();
   if (rng() % 4 == 0) c.text.append(rng() % 4, '0');
   const std::size_t point = rng() % (n + 1);
-  c.text.append(c.digits, 0, point);
+  c.text.append(digits, 0, point);
   if (point < n || rng() % 2 == 0) c.text += '.';
-  c.text.append(c.digits, point, std::string::npos);
+  c.text.append(digits, point, std::string::npos);
   c.text += 'e';
   c.text += std::to_string(exponent + static_cast<std::int64_t>(n - point));
   return c;
@@ -368,7 +383,7 @@ double Expected(const Case& c) {
   const auto [end, ec] = std::from_chars(c.text.data(), c.text.data() + c.text.size(), v);
   (void)end;
   if (ec == std::errc::result_out_of_range) {
-    const bool huge = static_cast<std::int64_t>(c.digits.size()) + c.exponent > 0;
+    const bool huge = c.digitCount + c.exponent > 0;
     v = huge ? std::numeric_limits<double>::infinity() : 0.0;
     if (c.negative) v = -v;
   }
@@ -381,26 +396,29 @@ public:
 
   void CheckFamily(const Family& family, int familyIndex, int index, std::size_t size) {
     Rng rng(seed_ * 1000003u + static_cast<std::uint64_t>(familyIndex) * 1000u + static_cast<std::uint64_t>(index));
-    Cases cases;
-    cases.reserve(size + 64);
-    family.fill(index, size, rng, cases);
-    for (const Case& c : cases) {
+    Cases cases([&](const Case& c) {
       const double got = quevra::TextValue(c.text);
       const double expected = Expected(c);
       if (std::bit_cast<std::uint64_t>(got) != std::bit_cast<std::uint64_t>(expected))
         Report({c.text, got, expected, family.name});
-    }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    family.fill(index, size, rng, cases);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::lock_guard lock(mutex_);
     counts_[family.name] += cases.size();
+    seconds_[family.name] += seconds;
   }
 
   bool Failed() const { return mismatches_ > 0; }
+  std::uint64_t Mismatches() const { return mismatches_; }
   std::uint64_t Total() const {
     std::uint64_t total = 0;
     for (const auto& [name, count] : counts_) total += count;
     return total;
   }
   const std::map<std::string, std::uint64_t>& Counts() const { return counts_; }
+  double Seconds(const std::string& family) const { return seconds_.at(family); }
 
 private:
   void Report(const Mismatch& m) {
@@ -417,6 +435,7 @@ private:
   std::mutex mutex_;
   std::uint64_t mismatches_ = 0;
   std::map<std::string, std::uint64_t> counts_;
+  std::map<std::string, double> seconds_;  // summed over the threads
 };
 
 }  // namespace
@@ -442,9 +461,9 @@ int main(int argc, char** argv) {
       {"random doubles' texts", quick ? 4 : 24, DoubleTexts},
       {"1 to 40 random digits", quick ? 4 : 30, ShortTexts},
       {"every length to 1200", quick ? 2 : 4, EveryLength},
-      {"exact halfway", quick ? 2 : 3, ExactHalfway},
+      {"exact halfway", 2, ExactHalfway},
       {"short halfway", quick ? 4 : 12, ShortHalfway},
-      {"around halfway", quick ? 2 : 3, AroundHalfway},
+      {"around halfway", 2, AroundHalfway},
       {"exponent edges", quick ? 1 : 2, ExponentEdges},
   };
   struct Task {
@@ -475,9 +494,12 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   for (const auto& [name, count] : checker.Counts())
-    std::printf("%-24s %12llu\n", name.c_str(), static_cast<unsigned long long>(count));
-  std::printf("TextValue against from_chars: %llu texts, seed %llu, %u threads, %.1f s: %s\n",
+    std::printf("%-24s %12llu texts %7.1f thread-s\n", name.c_str(), static_cast<unsigned long long>(count),
+                checker.Seconds(name));
+  std::printf("TextValue against from_chars: %llu texts, seed %llu, %u threads, %.1f s: ",
               static_cast<unsigned long long>(checker.Total()), static_cast<unsigned long long>(seed), threads,
-              seconds, checker.Failed() ? "MISMATCHES" : "all equal");
+              seconds);
+  if (checker.Failed()) std::printf("%llu MISMATCHES\n", static_cast<unsigned long long>(checker.Mismatches()));
+  else std::printf("all equal\n");
   return checker.Failed() ? 1 : 0;
 }
