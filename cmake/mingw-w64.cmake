@@ -1,10 +1,11 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (posix threads variant:
-# std::thread and GoogleTest's locks work with it, and -static folds winpthread in).
-# The win32 variant would leave winpthread out of the exes (24 KB each, pulled
-# in by libstdc++'s exception allocator and static-local guards and by libgcc's
-# TLS emulation), but GCC 12's has no std::mutex or std::thread: GoogleTest
-# 1.12 does not build with it on Windows, nor does the NumberText check. GCC
-# 13's has both.
+# std::thread and GoogleTest's locks work with it, and -static folds winpthread
+# into the tests). The win32 variant would have no winpthread at all, but GCC
+# 12's has no std::mutex or std::thread: GoogleTest 1.12 does not build with it
+# on Windows, nor do the NumberText and TextValue checks. GCC 13's has both.
+# quevra.exe and quevra-run.exe carry no winpthread all the same: the only
+# thread functions they need, those of libstdc++'s exception runtime and of
+# libgcc's TLS emulation, are over Win32 in win32/thread_runtime.cpp.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)

@@ -1,9 +1,11 @@
 #include "exchange/text_value.h"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#include "exchange/decimal_to_double.h"
 
 namespace quevra {
 namespace {
@@ -120,23 +122,14 @@ double TextValueScanner::Value() const {
   std::int64_t exp10 = scale_;
   if (exponentDigits_) exp10 += negativeExponent_ ? -exponent_ : exponent_;
 
-  char text[kMaxDigits + 32];
-  int n = 0;
-  for (int i = 0; i < digitCount_; ++i) text[n++] = digits_[i];
+  char digits[kMaxDigits + 1];
+  std::memcpy(digits, digits_, static_cast<std::size_t>(digitCount_));
+  int n = digitCount_;
   if (sticky_) {
-    text[n++] = '1';
+    digits[n++] = '1';  // nonzero digits were dropped: just above the kept ones
     --exp10;
   }
-  text[n++] = 'e';
-  auto [end, ec] = std::to_chars(text + n, text + sizeof text, exp10);
-  (void)ec;
-  double value = 0.0;
-  auto parsed = std::from_chars(text, end, value);
-  if (parsed.ec == std::errc::result_out_of_range) {
-    // Decimal magnitude of the number: digits before the point plus exponent.
-    const bool huge = exp10 + digitCount_ > 0;
-    value = huge ? std::numeric_limits<double>::infinity() : 0.0;
-  }
+  const double value = DecimalToDouble(std::string_view(digits, static_cast<std::size_t>(n)), exp10);
   return negative_ ? -value : value;
 }
 

@@ -7,6 +7,8 @@
 #include <limits>
 #include <string_view>
 
+#include "exchange/decimal_to_double.h"
+
 namespace quevra {
 
 // Reads a number one byte at a time, so a field of any length is scanned in
@@ -42,6 +44,7 @@ private:
   // (the longest exact decimal of a double has 767); further digits only decide
   // a tie, which one sticky nonzero digit keeps.
   static constexpr int kMaxDigits = 800;
+  static_assert(kMaxDigits + 1 <= kDecimalMaxDigits);
   // Saturating the written exponent: far above anything a file can make up for
   // with leading fraction zeros, so the sum with the digits' scale stays exact.
   static constexpr std::int64_t kExponentCap = 1'000'000'000'000'000;

@@ -104,7 +104,11 @@ FileError ReadFileChunks(const NativePath& file, const std::function<void(std::s
     sys::CloseReading(handle);
     return sys::TooLarge();
   }
-  static thread_local char buffer[kReadChunk];
+  // On the stack, so any thread may read: a thread-local buffer would link the
+  // Windows executables to a thread library, and a static one would be 64 KiB
+  // of zeros in their files (GCC puts a zeroed object of its own data section
+  // into .data on Windows).
+  char buffer[kReadChunk];
   FileError error;
   while (left > 0) {
     std::size_t got = 0;

@@ -123,6 +123,80 @@ INSTANTIATE_TEST_SUITE_P(
                   std::numeric_limits<double>::infinity()}),
     test::CaseName());
 
+// The exact decimal digits of odd × 2^q (q < 0: of odd × 5^-q, to be read
+// with the exponent q), by schoolbook arithmetic on a decimal string.
+std::string ExactDigits(unsigned long long odd, int q) {
+  std::string digits = std::to_string(odd);  // most significant first
+  auto multiply = [&](int factor) {
+    int carry = 0;
+    for (std::size_t i = digits.size(); i-- > 0;) {
+      const int t = (digits[i] - '0') * factor + carry;
+      digits[i] = static_cast<char>('0' + t % 10);
+      carry = t / 10;
+    }
+    for (; carry != 0; carry /= 10) digits.insert(digits.begin(), static_cast<char>('0' + carry % 10));
+  };
+  for (int i = 0; i < (q < 0 ? -q : q); ++i) multiply(q < 0 ? 5 : 2);
+  return digits;
+}
+
+// Decimals where a reader that takes a shortcut, or rounds ties the wrong
+// way, goes wrong: exact halfway points between two doubles (to the even
+// one), the digits just below and above them, at the top of the range, at
+// the smallest subnormal, and just below a power of two, where the double
+// below is half as far as the one above.
+struct RoundingCase {
+  std::string name;
+  std::string text;
+  double value;
+};
+
+void PrintTo(const RoundingCase& c, std::ostream* os) { *os << c.name; }
+
+class TextValueRounding : public ::testing::TestWithParam<RoundingCase> {};
+
+TEST_P(TextValueRounding, GivesTheNearestDoubleTiesToEven) {
+  const RoundingCase& c = GetParam();
+  EXPECT_EQ(TextValue(c.text), c.value) << c.text;
+}
+
+// 2^-1075, half the smallest subnormal; (2^54 - 1) · 2^970, halfway from the
+// largest double to 2^1024.
+const std::string kHalfSubnormal = ExactDigits(1, -1075) + "e-1075";
+const std::string kHalfOverflow = ExactDigits((1ull << 54) - 1, 970);
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TextValueRounding,
+    ::testing::Values(
+        // 2^53 + 1 and 2^53 + 3, written out: ties to the even neighbour
+        RoundingCase{"TieDownToEven", "9007199254740993", 0x1p53},
+        RoundingCase{"TieUpToEven", "9007199254740995", 0x1.0000000000002p53},
+        RoundingCase{"AboveTie", "9007199254740993.0000000000000000000001", 0x1.0000000000001p53},
+        RoundingCase{"BelowTie", "9007199254740994.9999999999999999999999", 0x1.0000000000001p53},
+        // 2^53 - 1/2: a tie below a power of two, to 2^53; a hair less is 2^53 - 1
+        RoundingCase{"TieBelowPowerOfTwo", "9007199254740991.5", 0x1p53},
+        RoundingCase{"BelowTieBelowPowerOfTwo", "9007199254740991.4999999999999999999999", 0x1.fffffffffffffp52},
+        // the top: below the halfway point the largest double, at it and above infinite
+        RoundingCase{"LargestDouble", "1.7976931348623157e308", 0x1.fffffffffffffp1023},
+        RoundingCase{"BelowHalfwayToOverflow", "1.7976931348623158e308", 0x1.fffffffffffffp1023},
+        RoundingCase{"HalfwayToOverflow", kHalfOverflow, std::numeric_limits<double>::infinity()},
+        RoundingCase{"AboveHalfwayToOverflow", "1.7976931348623159e308", std::numeric_limits<double>::infinity()},
+        // the bottom: half the smallest subnormal is a tie between 0 and it, to 0
+        RoundingCase{"SmallestSubnormal", "4.9406564584124654e-324", 0x1p-1074},
+        RoundingCase{"HalfSmallestSubnormal", kHalfSubnormal, 0.0},
+        RoundingCase{"AboveHalfSmallestSubnormal", "2.4703282292062328e-324", 0x1p-1074},
+        RoundingCase{"BelowHalfSmallestSubnormal", "2.4703282292062327e-324", 0.0},
+        RoundingCase{"ThreeHalvesSubnormal", ExactDigits(3, -1075) + "e-1075", 0x1p-1073},
+        // the edge between subnormals and normals
+        RoundingCase{"LargestSubnormal", "2.2250738585072009e-308", 0x0.fffffffffffffp-1022},
+        RoundingCase{"SmallestNormal", "2.2250738585072012e-308", 0x1p-1022},
+        // past the one-operation path: 19 digits, 10^22 the last exact power,
+        // and 10^23 = 2^23 · 5^23 with 5^23 odd and of 54 bits, itself a tie
+        RoundingCase{"NineteenDigits", "1234567890123456789", 1234567890123456789.0},
+        RoundingCase{"LargestExactPower", "1e22", 1e22},
+        RoundingCase{"PowerOfTenTie", "1e23", 0x1.52d02c7e14af6p76}),
+    test::CaseName());
+
 TEST(TextValueLongInput, ManyDigitsRoundCorrectlyInBoundedState) {
   // Thousands of digits, far past what the scanner keeps: still rounded like
   // the exact decimal.

@@ -1,21 +1,42 @@
 """The code of quevra.exe and quevra-run.exe asks nothing of std::filesystem,
 the locale or the iostreams: any of them links libstdc++'s locale and code
-conversion machinery (some 430 KB) into the executables. Reads the undefined
-symbols of their objects and libraries with the target's nm.
-Usage: standard_library_use.py NM FILE..."""
+conversion machinery (some 430 KB) into the executables. Nor of a thread
+library: no thread_local (libgcc's emulation), no guarded static locals, no
+pthread call, no std::thread; the toolchain's winpthread is 26 KB. Reads the
+undefined symbols of their objects and libraries with the target's nm, and
+the linker's maps of the executables for the library members they hold.
+Usage: standard_library_use.py NM [--map MAP]... FILE..."""
 import re
 import subprocess
 import sys
 import unittest
 
-NM, FILES = sys.argv[1], sys.argv[2:]
+ARGS = sys.argv[1:]
+NM = ARGS.pop(0)
+MAPS = [ARGS[i + 1] for i, a in enumerate(ARGS) if a == "--map"]
+FILES = [a for i, a in enumerate(ARGS) if a != "--map" and (i == 0 or ARGS[i - 1] != "--map")]
 FORBIDDEN = re.compile(r"std::(__cxx11::)?(filesystem|locale|codecvt|ios_base|basic_ios|basic_[io]stream|"
                        r"basic_[io]?stringstream|basic_[io]?fstream|wstring_convert)\b")
+THREADS = re.compile(r"^(pthread_\w+|__emutls_\w+|__cxa_guard_\w+|_beginthreadex)$|std::(thread|jthread|mutex)\b")
+# Library members the executables do without: the thread library, and the
+# objects that our own throw functions, exception classes and decimal reader
+# keep out (with the copy-on-write string and std::random_device they bring).
+MEMBERS = re.compile(r"^\s*\S*(libwinpthread|libpthread)\S*\.a\(|"
+                     r"libstdc\+\+\.a\((functexcept|cow-stdexcept|stdexcept|cow-string-inst|random|"
+                     r"floating_from_chars|guard)\.o\)")
 
 
 def undefined(path):
     done = subprocess.run([NM, "-C", "-u", path], capture_output=True, text=True, check=True)
     return {line.split(None, 1)[-1] for line in done.stdout.splitlines() if line.strip() and not line.endswith(":")}
+
+
+def linked_members(path):
+    """The archive members a map lists as included, one per line at its left edge."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    included = text.split("Archive member included", 1)[-1].split("\nDiscarded input sections", 1)[0]
+    return [line.strip() for line in included.splitlines() if line and not line[0].isspace()]
 
 
 class StandardLibraryUse(unittest.TestCase):
@@ -26,6 +47,20 @@ class StandardLibraryUse(unittest.TestCase):
                 # The reading works: every one of them allocates or calls the system.
                 self.assertTrue(names, f"nm read no undefined symbol from {path}")
                 self.assertEqual(sorted(n for n in names if FORBIDDEN.search(n)), [])
+
+    def test_no_thread_library(self):
+        for path in FILES:
+            with self.subTest(file=path):
+                self.assertEqual(sorted(n for n in undefined(path) if THREADS.search(n)), [])
+
+    def test_linked_members(self):
+        self.assertTrue(MAPS, "no linker map given")
+        for path in MAPS:
+            with self.subTest(map=path):
+                members = linked_members(path)
+                # The reading works: the C++ runtime's exception support is there.
+                self.assertTrue(any("eh_personality.o" in m for m in members), f"no members read from {path}")
+                self.assertEqual([m for m in members if MEMBERS.search(m)], [])
 
 
 if __name__ == "__main__":
