@@ -1,7 +1,7 @@
 // quevra-run: the Execute run without the dialog, in the current folder, for
 // tests, benchmarks and batch use. Same run sequence, same exit statuses; a
 // message goes to standard error, for a file with the system's reason on a
-// second line.
+// second line and the folder on a third.
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,7 @@
 
 #include "os/os_types.h"
 #include "quevra_version.h"
+#include "run/messages.h"
 #include "run/run_execute.h"
 
 #ifdef _WIN32
@@ -24,6 +25,15 @@
 #endif
 
 namespace {
+
+// A folder's name in UTF-8, as the system gives it (bytes on POSIX).
+std::string Utf8(const quevra::os::NativePath& name) {
+#ifdef _WIN32
+  return quevra::win32::Narrow(name);
+#else
+  return name;
+#endif
+}
 
 // The system's words for a file operation's failure, in UTF-8.
 std::string Reason(quevra::os::FileError error) {
@@ -70,7 +80,10 @@ int Run(const std::vector<std::string>& args) {
       quevra::RunExecute({height, radius, width, check1}, quevra::os::AsciiPath("."));
   if (outcome.action == quevra::RunOutcome::Action::ShowMessage) {
     WriteLine(outcome.message);
-    if (outcome.error.failed()) WriteLine(Reason(outcome.error));
+    if (outcome.error.failed()) {
+      WriteLine(Reason(outcome.error));
+      WriteLine(std::string(quevra::messages::kFolderLabel) + Utf8(outcome.folder));
+    }
     return quevra::kExitMessage;
   }
   return outcome.exitStatus;

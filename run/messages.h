@@ -20,6 +20,8 @@ inline constexpr std::string_view kCannotDraw =
 inline constexpr std::string_view kWaveTooLong =
     "波線が長すぎます。巾を大きくするか、点を近づけてください。";
 inline constexpr std::string_view kOutputUnwritable = "temp.txt に書き込めません。";
+// The third line of the two file messages, before the folder's name.
+inline constexpr std::string_view kFolderLabel = "作業フォルダ: ";
 
 // The identical-points message record's text, in UTF-8 and as written to the
 // file in code page 932. The only non-ASCII text the program writes, so it is

@@ -5,6 +5,7 @@
 #include "exchange/output_file.h"
 #include "exchange/point_file.h"
 #include "exchange/text_value.h"
+#include "os/os_file.h"
 #include "run/messages.h"
 #include "wave/arc_angles.h"
 #include "wave/element_table.h"
@@ -44,16 +45,23 @@ bool WaveIsFinite(const Wave& w) {
   return true;
 }
 
+// A file that cannot be read or written: the message, the system's reason and
+// where it was, since the usual cause is a program started in another folder
+// than the user thinks.
+RunOutcome FileMessage(std::string_view message, os::FileError error, const os::NativePath& dir) {
+  return RunOutcome::Show(message, error, os::FullFolderName(dir));
+}
+
 // Writes "temp.txt" through `emit` and answers as the run must: the process
 // ends when the file is complete, the dialog says so when it is not.
 template <typename Emit>
 RunOutcome WriteOutputFile(const os::NativePath& dir, Emit emit) {
   OutputFile out;
   if (const os::FileError error = out.OpenOutputFile(dir); error.failed())
-    return RunOutcome::Show(messages::kOutputUnwritable, error);
+    return FileMessage(messages::kOutputUnwritable, error, dir);
   emit(out);
   if (const os::FileError error = out.CloseOutputFile(); error.failed())
-    return RunOutcome::Show(messages::kOutputUnwritable, error);
+    return FileMessage(messages::kOutputUnwritable, error, dir);
   return RunOutcome::End(kExitWritten);
 }
 
@@ -124,7 +132,7 @@ RunOutcome RunExecute(const RunInput& input, const os::NativePath& dir) {
   params.uniform = input.check1 == 1;
 
   const PointFile pointFile = ReadPointFile(dir);
-  if (!pointFile.readable) return RunOutcome::Show(messages::kPointFileUnreadable, pointFile.error);
+  if (!pointFile.readable) return FileMessage(messages::kPointFileUnreadable, pointFile.error, dir);
   if (pointFile.lineCount == 0) return RunOutcome::End(kExitNothingWritten);
   if (!pointFile.hasBase || !pointFile.hasDirection)
     return RunOutcome::Show(messages::kPointsMissing);

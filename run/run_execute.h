@@ -3,6 +3,7 @@
 // "temp.txt". Shows nothing itself: it tells the caller what to do next.
 
 #include <string_view>
+#include <utility>
 
 #include "os/os_types.h"
 #include "exchange/point_file.h"
@@ -26,11 +27,14 @@ struct RunOutcome {
   // reason, which the front end puts into words below the message.
   os::FileError error;
   int exitStatus = kExitWritten;  // EndProcess
+  // With `error`: the folder the file was looked for or written in, by its
+  // absolute name, which the front end shows below the reason.
+  os::NativePath folder;
 
-  static RunOutcome Show(std::string_view text, os::FileError error = {}) {
-    return {Action::ShowMessage, text, error, 0};
+  static RunOutcome Show(std::string_view text, os::FileError error = {}, os::NativePath folder = {}) {
+    return {Action::ShowMessage, text, error, 0, std::move(folder)};
   }
-  static RunOutcome End(int status) { return {Action::EndProcess, {}, {}, status}; }
+  static RunOutcome End(int status) { return {Action::EndProcess, {}, {}, status, {}}; }
 };
 
 // The computing part of a run, after the points are known to differ: the
