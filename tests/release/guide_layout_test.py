@@ -3,7 +3,7 @@ tools/release/make_guide.py and opened in headless Chromium at the width of a
 desktop window (1280 px) and of a phone (360 px, emulated as a mobile device,
 so the guide's viewport tag counts). At either the page is no wider than the
 screen: wide tables scroll or wrap inside themselves, long words break.
-Skipped, saying so, where Chromium is not installed.
+Skipped, saying so (exit status 77), where Chromium is not installed.
 
 Chromium is driven through its DevTools protocol on a pipe (file descriptors 3
 and 4, messages ended by NUL), which needs nothing beyond the standard library.
@@ -130,7 +130,9 @@ class Browser:
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
-@unittest.skipUnless(CHROMIUM, "chromium is not installed (tools/env.sh installs it): the guide's layout is not checked")
+SKIPPED = 77  # ctest's SKIP_RETURN_CODE for this test
+
+
 class GuideLayout(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -194,4 +196,7 @@ class GuideLayout(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if not CHROMIUM:
+        print("skipped: chromium is not installed (tools/env.sh installs it); the guide's layout is not checked")
+        sys.exit(SKIPPED)
     unittest.main(argv=sys.argv[:1])
