@@ -1,10 +1,16 @@
+# shellcheck shell=bash
 # Sourced by the tools: the packages the project needs and the Wine environment.
 # Everything lives under build/, so a fresh checkout needs nothing but apt.
 
 QUEVRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 QUEVRA_PACKAGES=(cmake g++ make libgtest-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64 wine wine64 xvfb xauth xdotool x11-utils imagemagick
-  fonts-ipafont-gothic librsvg2-bin clang libclang-rt-14-dev python3 chromium)
+  fonts-ipafont-gothic librsvg2-bin clang libclang-rt-14-dev python3 python3-pytest shellcheck
+  chromium)
+
+# Debian's python, which has the Debian packages above (python3-pytest): a
+# python3 that comes earlier on PATH may not.
+export QUEVRA_PYTHON=/usr/bin/python3
 
 # The packages of QUEVRA_PACKAGES that dpkg does not report installed.
 quevra_missing_packages() {
@@ -28,9 +34,9 @@ quevra_install_packages() {
     echo "apt-get update failed; trying the package lists there are:" >&2
     printf '%s\n' "$output" >&2
   fi
-  output=$(DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" 2>&1)
-  status=$?
+  # Its status taken in an if: the callers may run under set -e.
+  if output=$(DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" 2>&1); then status=0; else status=$?; fi
   mapfile -t missing < <(quevra_missing_packages)
   if ((status != 0 || ${#missing[@]})); then
     echo "installing the packages failed (apt-get install exited with $status):" >&2
@@ -49,4 +55,22 @@ while IFS= read -r assignment; do export "${assignment?}"; done < <("$QUEVRA_WIN
 # running and the services started (on the DISPLAY of the caller).
 quevra_wine_boot() {
   "$QUEVRA_WINE_ENV" boot
+}
+
+# The one way the tools build: configures PRESET and builds it, all of it or
+# the TARGETs given, with QUEVRA_JOBS jobs (default: one per processor);
+# --configure-only stops after the configure step. The configure step's
+# chatter is left out, its errors and the build's output are shown. Status:
+# that of the first step that failed.
+#   quevra_build [--configure-only] PRESET [TARGET...]
+quevra_build() {
+  local configure_only=""
+  if [ "${1:-}" = "--configure-only" ]; then configure_only=1; shift; fi
+  local preset=$1
+  shift
+  local targets=()
+  (($# == 0)) || targets=(--target "$@")
+  cmake --preset "$preset" >/dev/null || return
+  [ -z "$configure_only" ] || return 0
+  cmake --build --preset "$preset" -j "${QUEVRA_JOBS:-$(nproc)}" "${targets[@]}"
 }

@@ -75,7 +75,8 @@ class Setup(unittest.TestCase):
         return done.returncode, done.stdout, done.stderr, calls
 
     def test_run_and_test_stop_when_the_install_fails(self):
-        for script in ("run", "test"):
+        # guide-screenshot calls the step under set -e, outside an || list.
+        for script in ("run", "test", "guide-screenshot"):
             with self.subTest(script=script):
                 self.setUp()
                 status, out, err, calls = self.run_script([str(ROOT / "tools" / script)])
