@@ -50,8 +50,9 @@ figure img { max-width: 100%; max-height: 26em; height: auto; border: 1px solid 
 figcaption { color: #444; font-size: 0.92em; margin-top: 0.3em; }
 a { color: #2b5797; }
 .name { white-space: nowrap; }
-/* A phone: narrower margins, code wrapped, and a table of three or more columns as one
-   block per row, each cell under its column's name. */
+/* A phone: narrower margins, code wrapped, and a table of three or more columns
+   with sentences in them as one block per row, each cell under its column's
+   name. */
 @media (max-width: 40em) {
   body { padding: 1em 1em 3em; }
   h1 { font-size: 1.6em; }
@@ -184,12 +185,13 @@ def convert(source, folder, version):
             width = len(rows[0])
             if any(len(r) != width for r in rows):
                 raise GuideError(f"{where}: table rows of different lengths")
-            # A first column of short names (items, options, codes) stays on one line.
-            keys = all(len(r[0]) <= 12 for r in rows[2:])
-            # Three columns and more are stacked on a narrow screen, each cell
-            # named by its column (data-label); any table scrolls inside
-            # itself rather than widen the page.
-            classes = " ".join(c for c, on in (("keys", keys), ("stack", width >= 3)) if on)
+            # A first column of short names (items, options, files, codes) stays on one line.
+            keys = all(len(r[0]) <= 16 for r in rows[2:])
+            # Three columns and more with sentences in them are stacked on a
+            # narrow screen, each cell named by its column (data-label); any
+            # table scrolls inside itself rather than widen the page.
+            stack = width >= 3 and any(len(c) > 40 for r in rows[2:] for c in r)
+            classes = " ".join(c for c, on in (("keys", keys), ("stack", stack)) if on)
             header = "".join(f"<th>{inline(c)}</th>" for c in rows[0])
             labels = [html.escape(re.sub(r"<[^>]*>", "", inline(c))) for c in rows[0]]
             out = ['<div class="scroll">', f'<table class="{classes}">' if classes else "<table>",
