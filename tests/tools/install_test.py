@@ -5,7 +5,7 @@ anything; the install step alone, with apt-get faked, goes on only when every
 package is installed afterwards.
 
 apt-get, dpkg-query and sudo are stand-ins first on PATH: nothing is installed.
-Usage: scripts_test.py SOURCE_DIR WORK_DIR"""
+Usage: install_test.py SOURCE_DIR WORK_DIR"""
 import os
 import pathlib
 import shutil
@@ -14,7 +14,7 @@ import sys
 import unittest
 
 ROOT = pathlib.Path(sys.argv[1])
-WORK = pathlib.Path(sys.argv[2]) / "scripts"
+WORK = pathlib.Path(sys.argv[2]) / "install"
 MISSING = "xdotool"  # a package of QUEVRA_PACKAGES the fake dpkg reports missing
 LOCK_ERROR = ("E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)\n"
               "E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), "
