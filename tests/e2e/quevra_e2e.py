@@ -8,6 +8,7 @@ Every case starts the exe afresh in its own working folder. Expected files
 come from quevra-run on the same input; the message record from iconv.
 QUEVRA_E2E_EXE names another quevra.exe to drive.
 """
+
 import json
 import os
 import re
@@ -17,6 +18,8 @@ import sys
 import tempfile
 import time
 from pathlib import Path
+
+import pytest
 
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = ROOT / "build"
@@ -501,5 +504,4 @@ FIELD_NAMES_EN = {TEXT1: "height", TEXT2: "radius", TEXT3: "width"}
 def rows(argnames, table, name):
     """pytest.mark.parametrize over a table: each row a case named by
     `name(*row)`, so that `pytest -k` finds it by what it does."""
-    import pytest
     return pytest.mark.parametrize(argnames, [pytest.param(*row, id=name(*row)) for row in table])

@@ -279,15 +279,7 @@ OLD_OUTPUT = b"ci 1 2 3 4 5\r\nold\r\n"
 def test_execute_status_and_temp_txt_as_quevra_run_gives_them(d, folder, label, points, actions, args,
                                                               status_wanted, wave):
     (folder / "temp.txt").write_bytes(OLD_OUTPUT)
-    for action in actions:
-        if action[0] == "click":
-            before = d.control(action[1])["check"]
-            d.click(action[1])
-            d.wait(lambda s: None if d.control(action[1], s)["check"] != before else "not toggled",
-                   "the option ticks")
-        else:
-            d.replace_text(action[1], action[2])
-            d.wait_texts({action[1]: action[2]}, "the typed value")
+    do_actions(d, folder, actions)
     ref_status, expected, message = reference_run(points, args, OLD_OUTPUT)
     if status_wanted is not None:
         check(ref_status == status_wanted, "quevra-run's status", status_wanted, ref_status)
