@@ -1,8 +1,8 @@
 // quevra-run: the Execute run without the dialog, in the current folder, for
 // tests, benchmarks and batch use. Same run sequence, same exit statuses; a
 // message goes to standard error, for a file with the system's reason on a
-// second line. For other CAD programs it takes the two points on the command
-// line and writes the wave as a DXF file.
+// second line and the folder on a third. For other CAD programs it takes the
+// two points on the command line and writes the wave as a DXF file.
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "os/os_file.h"
 #include "os/os_types.h"
 #include "quevra_version.h"
+#include "run/messages.h"
 #include "run/run_execute.h"
 
 #ifdef _WIN32
@@ -31,6 +32,15 @@
 #endif
 
 namespace {
+
+// A folder's name in UTF-8, as the system gives it (bytes on POSIX).
+std::string Utf8(const quevra::os::NativePath& name) {
+#ifdef _WIN32
+  return quevra::win32::Narrow(name);
+#else
+  return name;
+#endif
+}
 
 // The system's words for a file operation's failure, in UTF-8.
 std::string Reason(quevra::os::FileError error) {
@@ -182,7 +192,11 @@ int Run(const std::vector<std::string>& args, const std::vector<quevra::os::Nati
   const quevra::RunOutcome outcome = quevra::RunExecute(input, quevra::os::AsciiPath("."));
   if (outcome.action == quevra::RunOutcome::Action::ShowMessage) {
     WriteLine(quevra::TextOf(outcome.message));
-    if (outcome.error.failed()) WriteLine(Reason(outcome.error));
+    if (outcome.error.failed()) {
+      WriteLine(Reason(outcome.error));
+      if (!outcome.folder.empty())
+        WriteLine(std::string(quevra::messages::kFolderLabel) + Utf8(outcome.folder));
+    }
     return quevra::kExitMessage;
   }
   return outcome.exitStatus;

@@ -25,6 +25,11 @@ inline constexpr std::uint64_t kAnySize = ~std::uint64_t{0};
 FileError ReadFileChunks(const NativePath& file, const std::function<void(std::string_view)>& chunk,
                          std::uint64_t maxSize = kAnySize);
 
+// `folder` by its absolute name, as the system gives it for a person to look
+// for ("C:\Users\...\図面" for "." on Windows, getcwd's answer on POSIX);
+// `folder` itself when the system cannot say (a current folder since removed).
+NativePath FullFolderName(const NativePath& folder);
+
 // On by default: the temporary file of a ReplacingFile goes with the process if
 // it dies before the commit (Linux: an unnamed O_TMPFILE file, named only when
 // complete; Windows: a file marked for deletion until then). Off, it is a plain

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "os/os_primitives.h"
@@ -17,6 +18,15 @@ NativePath Join(const NativePath& folder, const NativePath& name) {
   if (folder.empty()) return name;
   if (folder.back() == '/') return folder + name;
   return folder + '/' + name;
+}
+
+NativePath FullFolderName(const NativePath& folder) {
+  if (!folder.empty() && folder.front() == '/') return folder;
+  char* current = ::getcwd(nullptr, 0);  // allocated at its size
+  if (current == nullptr) return folder;
+  NativePath full = current;
+  std::free(current);
+  return folder.empty() || folder == "." ? full : Join(full, folder);
 }
 
 namespace sys {

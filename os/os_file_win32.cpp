@@ -16,6 +16,22 @@ NativePath Join(const NativePath& folder, const NativePath& name) {
   return folder + L'\\' + name;
 }
 
+NativePath FullFolderName(const NativePath& folder) {
+  // "." and other relative names against the current folder, as the system
+  // itself resolves them when it opens a file there.
+  const wchar_t* name = folder.empty() ? L"." : folder.c_str();
+  NativePath full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFullPathNameW(name, static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return folder;
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length);  // the size it needs, its terminator included
+  }
+}
+
 namespace sys {
 namespace {
 

@@ -1,6 +1,7 @@
 #include "preview/svg_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -42,6 +43,31 @@ double TextEms(std::string_view utf8) {
     else if ((b & 0xC0) != 0x80) ems += 1.0;
   }
   return ems;
+}
+
+// A point's name stands beside its dot on the side away from the wave, which
+// lies right of the base line seen from the base point: it covers no turn.
+struct LabelBox {
+  double x, y;  // the centre
+  double halfWidth, halfHeight;
+};
+constexpr std::string_view kFontFamily = "IPAGothic, 'IPA Gothic', sans-serif";
+constexpr double kLabelEms = 3.0;  // 基準点, 方向点
+
+// The unit vector to the left of the base line; up for identical points.
+std::array<double, 2> AwayFromWave(const HostPoints& p) {
+  const double dx = p.direction.x - p.base.x, dy = p.direction.y - p.base.y;
+  const double length = std::hypot(dx, dy);
+  if (!(length > 0.0 && std::isfinite(length))) return {0.0, 1.0};
+  return {-dy / length, dx / length};
+}
+
+// The box whose edge nearest the dot lies `gap` from its centre, along `away`.
+LabelBox PlaceLabel(const quevra::Point& at, std::array<double, 2> away, double fontSize,
+                    double gap) {
+  const double halfWidth = 0.5 * kLabelEms * fontSize, halfHeight = 0.5 * fontSize;
+  const double reach = gap + std::fabs(away[0]) * halfWidth + std::fabs(away[1]) * halfHeight;
+  return {at.x + away[0] * reach, at.y + away[1] * reach, halfWidth, halfHeight};
 }
 
 }  // namespace
@@ -95,6 +121,16 @@ SvgWriter::SvgWriter(const Extent& x, const std::optional<HostPoints>& marks, Si
   extent_ = std::max(maxX - minX, maxY - minY);
   if (!(extent_ >= kSmallestExtent)) extent_ = kNominalExtent;
   fontSize_ = extent_ * kFontSize;
+  if (marks_) {  // the view holds the points' names too
+    const auto away = AwayFromWave(*marks_);
+    for (const quevra::Point& p : {marks_->base, marks_->direction}) {
+      const LabelBox box = PlaceLabel(p, away, fontSize_, 1.5 * extent_ * kMarkRadius);
+      minX = std::min(minX, box.x - box.halfWidth);
+      maxX = std::max(maxX, box.x + box.halfWidth);
+      minY = std::min(minY, box.y - box.halfHeight);
+      maxY = std::max(maxY, box.y + box.halfHeight);
+    }
+  }
 
   const double rows = 1.5 * fontSize_ * static_cast<double>(x.messages_);
   textTop_ = maxY + rows;
@@ -186,7 +222,7 @@ void SvgWriter::Write(const Element& e) {
     const double baseline = textTop_ - 1.5 * fontSize_ * static_cast<double>(++messagesWritten_);
     *this << "<text class=\"message\" data-line=\"" << e.line << "\" x=\"" << textLeft_
           << "\" y=\"" << -(baseline + 0.4 * fontSize_) << "\" font-size=\"" << fontSize_
-          << "\" font-family=\"IPAGothic, 'IPA Gothic', sans-serif\" fill=\"darkred\""
+          << "\" font-family=\"" << kFontFamily << "\" fill=\"darkred\""
              " stroke=\"none\">";
     Escaped(std::get<Message>(e.shape).utf8) << "</text>\n";
   }
@@ -197,15 +233,20 @@ void SvgWriter::End() {
   *this << "</g>\n";
   if (marks_) {
     const double r = extent_ * kMarkRadius;
-    const auto mark = [&](const quevra::Point& p, std::string_view colour, std::string_view name) {
+    const auto away = AwayFromWave(*marks_);
+    const auto mark = [&](const quevra::Point& p, std::string_view colour, std::string_view name,
+                          std::string_view label) {
       *this << "<circle class=\"" << name << "\" cx=\"" << p.x << "\" cy=\"" << -p.y << "\" r=\""
             << r << "\" fill=\"" << colour << "\" fill-opacity=\"0.8\"/>\n";
-      *this << "<text x=\"" << p.x + 1.5 * r << "\" y=\"" << -p.y - 1.5 * r << "\" font-size=\""
-            << 2.5 * r << "\" font-family=\"sans-serif\" fill=\"" << colour << "\">" << name
+      // The baseline a little below the box's middle, as for the messages.
+      const LabelBox box = PlaceLabel(p, away, fontSize_, 1.5 * r);
+      *this << "<text class=\"" << name << "-label\" x=\"" << box.x << "\" y=\""
+            << -(box.y - 0.35 * fontSize_) << "\" font-size=\"" << fontSize_ << "\" font-family=\""
+            << kFontFamily << "\" text-anchor=\"middle\" fill=\"" << colour << "\">" << label
             << "</text>\n";
     };
-    mark(marks_->base, "red", "hp1");
-    mark(marks_->direction, "blue", "hp2");
+    mark(marks_->base, "red", "hp1", "基準点");
+    mark(marks_->direction, "blue", "hp2", "方向点");
   }
   *this << "</svg>\n";
   Flush(0);

@@ -64,6 +64,9 @@ constexpr std::string_view TextOf(Message message) {
 
 namespace messages {
 
+// The third line of the two file messages, before the folder's name.
+inline constexpr std::string_view kFolderLabel = "作業フォルダ: ";
+
 // The identical-points message record's text, in UTF-8 and as written to the
 // file in code page 932. Not a message the dialog shows: the run writes it to
 // "temp.txt" for the host. The only non-ASCII text the program writes, so it is

@@ -7,6 +7,7 @@
 #include "exchange/number_text.h"
 #include "exchange/point_file.h"
 #include "exchange/text_value.h"
+#include "os/os_file.h"
 #include "run/messages.h"
 #include "wave/arc_angles.h"
 #include "wave/element_table.h"
@@ -74,16 +75,23 @@ bool NumbersReadBack(const Wave& w) {
   return true;
 }
 
+// A file that cannot be read or written: the message, the system's reason and
+// where it was, since the usual cause is a program started in another folder
+// than the user thinks.
+RunOutcome FileMessage(Message message, os::FileError error, const os::NativePath& dir) {
+  return RunOutcome::Show(message, error, os::FullFolderName(dir));
+}
+
 // Writes "temp.txt" through `emit` and answers as the run must: the process
 // ends when the file is complete, the dialog says so when it is not.
 template <typename Emit>
 RunOutcome WriteOutputFile(const os::NativePath& dir, Emit emit) {
   OutputFile out;
   if (const os::FileError error = out.OpenOutputFile(dir); error.failed())
-    return RunOutcome::Show(Message::OutputUnwritable, error);
+    return FileMessage(Message::OutputUnwritable, error, dir);
   emit(out);
   if (const os::FileError error = out.CloseOutputFile(); error.failed())
-    return RunOutcome::Show(Message::OutputUnwritable, error);
+    return FileMessage(Message::OutputUnwritable, error, dir);
   return RunOutcome::End(kExitWritten);
 }
 
@@ -175,7 +183,7 @@ RunOutcome RunExecute(const RunInput& input, const os::NativePath& dir) {
     points = *input.points;
   } else {
     const PointFileRead read = ReadPointFile(dir);
-    if (!read.file) return RunOutcome::Show(Message::PointFileUnreadable, read.error);
+    if (!read.file) return FileMessage(Message::PointFileUnreadable, read.error, dir);
     const PointFile& pointFile = *read.file;
     if (pointFile.lineCount == 0) return RunOutcome::End(kExitNothingWritten);
     if (!pointFile.hasBase || !pointFile.hasDirection)

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "os/os_types.h"
 #include "exchange/point_file.h"
@@ -32,11 +33,14 @@ struct RunOutcome {
   // reason, which the front end puts into words below the message.
   os::FileError error;
   int exitStatus = kExitWritten;  // EndProcess
+  // With `error`: the folder the file was looked for or written in, by its
+  // absolute name, which the front end shows below the reason.
+  os::NativePath folder;
 
-  static RunOutcome Show(Message message, os::FileError error = {}) {
-    return {Action::ShowMessage, message, error, 0};
+  static RunOutcome Show(Message message, os::FileError error = {}, os::NativePath folder = {}) {
+    return {Action::ShowMessage, message, error, 0, std::move(folder)};
   }
-  static RunOutcome End(int status) { return {Action::EndProcess, {}, {}, status}; }
+  static RunOutcome End(int status) { return {Action::EndProcess, {}, {}, status, {}}; }
   // What the user reads: the message's text, or nothing when the process ends.
   std::string_view Text() const {
     return action == Action::ShowMessage ? TextOf(message) : std::string_view{};

@@ -6,23 +6,43 @@ QUEVRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 QUEVRA_PACKAGES=(cmake g++ make libgtest-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64 wine wine64 xvfb xauth xdotool x11-utils imagemagick
   fonts-ipafont-gothic librsvg2-bin clang libclang-rt-14-dev python3 python3-pytest shellcheck
-  python3-ezdxf librecad poppler-utils)
+  python3-ezdxf librecad poppler-utils chromium)
 
 # Debian's python, which has the Debian packages above (python3-pytest): a
 # python3 that comes earlier on PATH may not.
 export QUEVRA_PYTHON=/usr/bin/python3
 
-quevra_install_packages() {
-  local missing=()
+# The packages of QUEVRA_PACKAGES that dpkg does not report installed.
+quevra_missing_packages() {
+  local p
   for p in "${QUEVRA_PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || echo "$p"
   done
-  if ((${#missing[@]})); then
-    echo "installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo=sudo
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Installs what is missing. Fails, with apt-get's own words, when it cannot:
+# a held dpkg lock, no network, a missing gpgv. A failed index update is only
+# reported, as the lists already there may still serve.
+quevra_install_packages() {
+  local missing
+  mapfile -t missing < <(quevra_missing_packages)
+  ((${#missing[@]})) || return 0
+  echo "installing: ${missing[*]}"
+  local sudo="" output status
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  if ! output=$($sudo apt-get update -qq 2>&1); then
+    echo "apt-get update failed; trying the package lists there are:" >&2
+    printf '%s\n' "$output" >&2
+  fi
+  # Its status taken in an if: the callers may run under set -e.
+  if output=$(DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" 2>&1); then status=0; else status=$?; fi
+  mapfile -t missing < <(quevra_missing_packages)
+  if ((status != 0 || ${#missing[@]})); then
+    echo "installing the packages failed (apt-get install exited with $status):" >&2
+    printf '%s\n' "$output" | grep -v '^$' | tail -20 >&2
+    ((${#missing[@]})) && echo "still missing: ${missing[*]}" >&2
+    return 1
   fi
 }
 

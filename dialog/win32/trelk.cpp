@@ -14,6 +14,7 @@
 #include "dialog/win32/diagram_object.h"
 #include "dialog/win32/dpi.h"
 #include "dialog/win32/field_font.h"
+#include "run/messages.h"
 #include "run/run_execute.h"
 #include "win32/system_message.h"
 #include "win32/text_convert.h"
@@ -119,7 +120,7 @@ bool Trelk::Create(HICON icon, HICON smallIcon) {
 void Trelk::Show(int showCommand) {
   ShowWindow(hwnd_, showCommand);
   UpdateWindow(hwnd_);
-  SetFocus(focus_);
+  MoveFocus(focus_);
 }
 
 LRESULT CALLBACK Trelk::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -232,6 +233,8 @@ void Trelk::OnCommand(int id, int code) {
     case ids::kText2:
     case ids::kText3:
       if (code == EN_CHANGE) OnTextChange(*this, static_cast<Field>(id));
+      // A click into a field, after Tab has framed a button.
+      if (code == EN_SETFOCUS) MarkDefaultButton(Control(id));
       return;
     case ids::kCheck1:
       if (code == BN_CLICKED) OnCheck1Click(*this);
@@ -259,7 +262,23 @@ void Trelk::OnActivate(bool active) {
     const HWND focus = GetFocus();
     if (focus != nullptr && IsChild(hwnd_, focus)) focus_ = focus;
   } else if (focus_ != nullptr) {
-    SetFocus(focus_);
+    MoveFocus(focus_);
+  }
+}
+
+void Trelk::MoveFocus(HWND control) {
+  SetFocus(control);
+  MarkDefaultButton(GetFocus());
+}
+
+void Trelk::MarkDefaultButton(HWND focus) {
+  // The window is of no dialog class: no DefDlgProc looks after the frame.
+  for (const form::ControlRow& row : form::kControls) {
+    if (row.kind != form::ControlKind::PushButton) continue;
+    const HWND button = Control(row.id);
+    const LONG_PTR style = GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK;
+    const LONG_PTR wanted = button == focus ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    if (style != wanted) SendMessageW(button, BM_SETSTYLE, static_cast<WPARAM>(wanted), TRUE);
   }
 }
 
@@ -302,8 +321,10 @@ void Trelk::Execute() {
     message = outcome.message;
     text = Widen(TextOf(outcome.message));
     // A file that cannot be read or written: the system's reason below, in
-    // the user's language.
-    if (outcome.error.failed()) text += L"\n" + SystemMessage(outcome.error.code);
+    // the user's language, and the folder where it was.
+    if (outcome.error.failed())
+      text += L"\n" + SystemMessage(outcome.error.code) + L"\n" + Widen(messages::kFolderLabel) +
+              outcome.folder;
   } catch (const std::exception& e) {
     // Nothing may unwind through the window procedure: say what happened and
     // stay open, as for the run's own messages.
@@ -318,7 +339,7 @@ void Trelk::Execute() {
       FieldOfMessage(*message, IsWindowEnabled(Control(ids::kText3)) != FALSE);
   if (!field) return;
   focus_ = Control(static_cast<int>(*field));
-  SetFocus(focus_);
+  MoveFocus(focus_);
   SelectAll(*field);
 }
 

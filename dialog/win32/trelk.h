@@ -45,6 +45,12 @@ private:
   void OnPaint();
   void OnColoursChanged();  // system colours or the high-contrast setting
   void Execute();
+  // Focus moved in code passes the dialog manager by, which frames a push
+  // button as the default while it has the focus (Enter presses a focused
+  // button only while it is framed) and unframes it when the focus leaves.
+  // These do what it would: no button looks like the default unless focused.
+  void MoveFocus(HWND control);
+  void MarkDefaultButton(HWND focus);
 
   // Fonts, positions and the window's size for dpi_.
   void LayOutAtDpi();  // the fonts, then LayOut, then the fields' font fitted to them

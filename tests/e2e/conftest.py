@@ -82,11 +82,17 @@ def points():
 
 
 @pytest.fixture
-def folder(points):
+def folder_name():
+    """The working folder's own name (None: any fresh one); a test parametrizes it to change it."""
+    return None
+
+
+@pytest.fixture
+def folder(points, folder_name):
     """A fresh working folder with jwc_temp.txt holding `points`."""
-    path = e2e.make_folder(points)
+    path = e2e.make_folder(points, folder_name)
     yield path
-    shutil.rmtree(path, ignore_errors=True)
+    shutil.rmtree(path if folder_name is None else path.parent, ignore_errors=True)
 
 
 @pytest.fixture

@@ -81,7 +81,7 @@ STATE_TIMEOUT = 15.0   # input goes through X, the desktop process and the dialo
 EXIT_TIMEOUT = 30.0
 
 WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX = 0x00080000, 0x00020000, 0x00010000
-BS_TYPEMASK, BS_PUSHBUTTON = 0x0F, 0x00
+BS_TYPEMASK, BS_PUSHBUTTON, BS_DEFPUSHBUTTON = 0x0F, 0x00, 0x01
 IDOK = 1
 
 
@@ -376,9 +376,13 @@ class Dialog:
 # ----------------------------------------------------------------- references
 
 
-def make_folder(points=POINTS):
-    """A fresh folder with jwc_temp.txt holding `points` (None: there is none)."""
+def make_folder(points=POINTS, name=None):
+    """A fresh folder with jwc_temp.txt holding `points` (None: there is none);
+    with a `name`, a folder of that name in a fresh one."""
     folder = Path(tempfile.mkdtemp(prefix="quevra-e2e-"))
+    if name is not None:
+        folder /= name
+        folder.mkdir()
     if points is not None:
         (folder / "jwc_temp.txt").write_bytes(points.encode("cp932") if isinstance(points, str) else points)
     return folder
@@ -396,6 +400,11 @@ def reference_run(points, args, old_output=None):
         return result.returncode, out.read_bytes() if out.exists() else None, result.stderr.decode()
     finally:
         shutil.rmtree(folder)
+
+
+def framed_buttons(state):
+    """The push buttons that wear the default button's frame."""
+    return [c for c in (COMMAND1, COMMAND2) if state["controls"][str(c)]["style"] & BS_TYPEMASK == BS_DEFPUSHBUTTON]
 
 
 def cp932(text):

@@ -123,10 +123,11 @@ def test_focus_after_the_message(d, folder, label, points, actions, text, focus)
     do_actions(d, folder, actions)
     d.click(COMMAND1)
     box = d.wait_box()
-    # A file message has the system's reason below it (the cases that follow).
+    # A file message has the system's reason and the folder below it (the cases that follow).
     shown, _, reason = box["text"].partition("\n")
     check(shown == text, "message text", text, shown)
-    check(bool(reason) == (text in FILE_MESSAGES), "a reason line for the file messages only", None, reason)
+    check(bool(reason) == (text in FILE_MESSAGES), "reason and folder lines for the file messages only", None,
+          reason)
     d.click_at(box["ok"])
     d.wait(lambda s: None if s["box"] is None else "the box is still open", "OK closes the box")
     st = d.wait_focus(focus, "the focus after the box")
@@ -137,6 +138,55 @@ def test_focus_after_the_message(d, folder, label, points, actions, text, focus)
         # The next digit replaces the selected text.
         d.type("9")
         d.wait_texts({focus: "9"}, "a digit typed after the box")
+    else:
+        # Clicked with the mouse, given the focus back after the box: Enter
+        # presses it.
+        d.keys("Return")
+        again = d.wait_box()
+        check(again["text"] == box["text"], "Enter on the focused Execute runs again", box["text"], again["text"])
+        d.click_at(again["ok"])
+        d.wait(lambda s: None if s["box"] is None else "the box is still open", "OK closes the box")
+
+
+@rows("label, points, actions, text, focus", FOCUS_ROWS,
+      lambda label, points, actions, text, focus: f"{label}, on {CONTROL_NAMES_EN[focus]}")
+def test_no_button_framed_as_the_default_after_the_message(d, folder, label, points, actions, text, focus):
+    """Execute reached by Tab wears the default button's frame; once the box
+    has moved the focus into a field, no button wears it, and Enter there does
+    nothing. Enter on a focused Execute runs, after the box as before."""
+    do_actions(d, folder, actions)
+    for _ in TAB_ORDER:  # Tab round to Execute, as a user of the keyboard does
+        if d.state()["focus"] == COMMAND1:
+            break
+        before = d.state()["focus"]
+        d.keys("Tab")
+        d.wait(lambda s: None if s["focus"] != before else "the focus stays", "Tab")
+    st = d.wait_focus(COMMAND1, "Tab to Execute")
+    check(framed_buttons(st) == [COMMAND1], "the focused Execute framed", [COMMAND1], framed_buttons(st))
+    d.keys("Return")
+    box = d.wait_box()
+    check(box["text"].partition("\n")[0] == text, "message text", text, box["text"])
+    d.click_at(box["ok"])
+    d.wait(lambda s: None if s["box"] is None else "the box is still open", "OK closes the box")
+    st = d.wait_focus(focus, "the focus after the box")
+    shot = SHOTS / f"focus-after-{label.replace(' ', '-').replace(',', '')}.png"
+    screenshot(d.s, d, shot)
+    framed = [COMMAND1] if focus == COMMAND1 else []
+    check(framed_buttons(st) == framed, f"buttons framed as the default with the focus on {focus} ({shot.name})",
+          framed, framed_buttons(st))
+    if focus != COMMAND1:
+        d.keys("Return")  # in the field: nothing
+        d.fence(focus)
+        check(d.state()["box"] is None, "Enter in a field runs nothing")
+        while d.state()["focus"] != COMMAND1:
+            before = d.state()["focus"]
+            d.keys("Tab")
+            d.wait(lambda s: None if s["focus"] != before else "the focus stays", "Tab")
+    d.keys("Return")
+    box = d.wait_box()
+    check(box["text"].partition("\n")[0] == text, "Enter on the focused Execute runs again", text, box["text"])
+    d.click_at(box["ok"])
+    d.wait(lambda s: None if s["box"] is None else "the box is still open", "OK closes the box")
 
 
 # The defaults' wave between (0, 0) and (300, 0), as the host draws it: the
@@ -150,8 +200,10 @@ FILE_MESSAGES = ("jwc_temp.txt を読み込めません。", "temp.txt に書き
 ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED = 2, 5
 
 # The two file messages name the system's reason for the error the run met, on
-# a second line: FormatMessageW's text in the user's default language, its line
-# end trimmed. Each row: the fault, the point file (None: there is none), what
+# a second line (FormatMessageW's text in the user's default language, its line
+# end trimmed), and on a third the folder where the file was looked for or
+# written, as Windows names it: here a Japanese name with a blank, which Wine
+# shows on drive Z:, the Unix root. Each row: the fault, the point file (None: there is none), what
 # the user does, the message, the error Windows reports for the fault (renaming
 # over a folder is refused as access denied).
 REASON_ROWS = [
@@ -170,12 +222,16 @@ def system_message(session, code):
     raise Failure(f"no system text for error {code}: {got}")
 
 
+FOLDER_LABEL = "作業フォルダ: "
+
+
+@pytest.mark.parametrize("folder_name", ["図面 フォルダ"], ids=["a Japanese folder name with a blank"])
 @rows("label, points, actions, text, code", REASON_ROWS, lambda label, *_: label)
-def test_file_message_adds_the_systems_reason_on_a_second_line(d, folder, label, points, actions, text, code):
+def test_file_message_adds_the_systems_reason_and_the_folder(d, folder, label, points, actions, text, code):
     do_actions(d, folder, actions)
     d.click(COMMAND1)
     box = d.wait_box()
-    want = text + "\n" + system_message(d.s, code)
+    want = text + "\n" + system_message(d.s, code) + "\n" + FOLDER_LABEL + wine_path(folder)
     check(box["text"] == want, "the box's text", want, box["text"])
     check(box["buttons"] == [IDOK], "the box offers OK only", [IDOK], box["buttons"])
     left, top, right, bottom = box["rect"]

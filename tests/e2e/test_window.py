@@ -61,6 +61,22 @@ def test_keyboard_enter_and_escape_neither_execute_nor_cancel(d, folder):
     check(not (folder / "temp.txt").exists(), "nothing written")
 
 
+def test_only_the_focused_button_is_framed_by_tab_or_click(d):
+    """Tab frames the focused button as the default and unframes it when it
+    moves on; a click into a field, which passes the dialog manager by, takes
+    the frame away too."""
+    d.wait_focus(TEXT1, "initial focus")
+    for control in TAB_ORDER[1:] + TAB_ORDER[:TAB_ORDER.index(COMMAND1) + 1]:
+        d.keys("Tab")
+        st = d.wait_focus(control, "focus after Tab")
+        framed = [control] if control in (COMMAND1, COMMAND2) else []
+        check(framed_buttons(st) == framed, f"buttons framed with the focus on {control}", framed,
+              framed_buttons(st))
+    d.focus_field(TEXT2)
+    st = d.wait(lambda s: None if not framed_buttons(s) else f"framed: {framed_buttons(s)}", "no button framed")
+    check(st["focus"] == TEXT2, "the focus in the field", TEXT2, st["focus"])
+
+
 @rows("key, button", [("Return", "Execute"), ("KP_Enter", "Execute"), ("Return", "Cancel"), ("space", "Cancel")],
       lambda key, button: f"{key} on {button}")
 def test_keyboard_key_on_the_focused_button_presses_it(d, folder, key, button):

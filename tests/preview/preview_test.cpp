@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "preview/svg_shapes.h"
@@ -431,6 +432,39 @@ TEST(PreviewMarks, BaseIsRedAndDirectionBlueWhereThePointsAre) {
       svg, m, std::regex(R"re(class="hp2" cx="([^"]+)" cy="([^"]+)" r="[^"]+" fill="blue")re")));
   EXPECT_EQ(std::stod(m[1]), 240.0);
   EXPECT_EQ(std::stod(m[2]), -180.0);
+}
+
+// The points are named in words, beside their dots, on the side of the base
+// line away from the wave (its left, seen from the base point), and inside
+// the picture: straight, slanted and backwards.
+TEST(PreviewMarks, NamesStandLeftOfTheBaseLineInsideThePicture) {
+  const HostPoints cases[] = {{{0.0, 0.0}, {300.0, 0.0}}, {{0.0, 0.0}, {240.0, 180.0}},
+                              {{300.0, 0.0}, {0.0, 0.0}}, {{5.0, 5.0}, {5.0, 5.0}}};
+  for (const HostPoints& points : cases) {
+    const std::string svg = RenderSvg(ParseTempRecords("0 0 300 0\r\n"), points);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"re(viewBox="([^ ]+) ([^ ]+) ([^ ]+) ([^"]+)")re")));
+    const double left = std::stod(m[1]), top = std::stod(m[2]);
+    const double right = left + std::stod(m[3]), bottom = top + std::stod(m[4]);
+    const double dx = points.direction.x - points.base.x, dy = points.direction.y - points.base.y;
+    for (const auto& [name, at, text] : {std::tuple{"hp1", points.base, "基準点"},
+                                         std::tuple{"hp2", points.direction, "方向点"}}) {
+      ASSERT_TRUE(std::regex_search(
+          svg, m,
+          std::regex(std::string("class=\"") + name +
+                     R"re(-label" x="([^"]+)" y="([^"]+)" font-size="([^"]+)"[^>]*>([^<]*)</text>)re")))
+          << name;
+      const double x = std::stod(m[1]), y = -std::stod(m[2]), size = std::stod(m[3]);
+      EXPECT_EQ(m[4], text);
+      EXPECT_GE(x - 1.5 * size, left) << name;  // three full-width characters, centred
+      EXPECT_LE(x + 1.5 * size, right) << name;
+      EXPECT_GE(-y - size, top) << name;
+      EXPECT_LE(-y, bottom) << name;
+      const double side = dx * (y - at.y) - dy * (x - at.x);  // > 0: left of the base line
+      if (dx != 0.0 || dy != 0.0) EXPECT_GT(side, 0.0) << name << " at " << x << ", " << y;
+      else EXPECT_GT(y, at.y) << name;
+    }
+  }
 }
 
 }  // namespace

@@ -21,39 +21,43 @@ MAKE_GUIDE = ROOT / "tools" / "release" / "make_guide.py"
 
 
 class Page(html.parser.HTMLParser):
-    """Tags with their attributes, ids, and per ## section its text and the
-    cells of its table rows."""
+    """Tags with their attributes, ids, and per ## section and ### subsection
+    its text and the cells of its table rows (a subsection's are its
+    section's too)."""
 
     def __init__(self):
         super().__init__()
         self.tags, self.ids, self.sections, self.rows = [], set(), {}, {}
-        self._section = None
-        self._cell = None
+        self._open = []  # the section, then the subsection
+        self._cells = []
 
     def handle_starttag(self, tag, attrs):
         attrs = dict(attrs)
         self.tags.append((tag, attrs))
         if "id" in attrs:
             self.ids.add(attrs["id"])
-        if tag == "h2":
-            self._section = attrs.get("id")
-            self.sections[self._section] = ""
-            self.rows[self._section] = []
-        elif tag == "tr" and self._section:
-            self.rows[self._section].append([])
-        elif tag == "td" and self._section:
-            self.rows[self._section][-1].append("")
-            self._cell = self.rows[self._section][-1]
+        if tag in ("h2", "h3"):
+            self._open = self._open[:1] if tag == "h3" else []
+            self._open.append(attrs.get("id"))
+            self.sections[self._open[-1]] = ""
+            self.rows[self._open[-1]] = []
+        elif tag == "tr":
+            for section in self._open:
+                self.rows[section].append([])
+        elif tag == "td":
+            self._cells = [self.rows[section][-1] for section in self._open]
+            for row in self._cells:
+                row.append("")
 
     def handle_endtag(self, tag):
         if tag == "td":
-            self._cell = None
+            self._cells = []
 
     def handle_data(self, data):
-        if self._section is not None:
-            self.sections[self._section] += data
-        if self._cell is not None:
-            self._cell[-1] += data
+        for section in self._open:
+            self.sections[section] += data
+        for row in self._cells:
+            row[-1] += data
 
 
 def make_guide(source, output):
@@ -118,6 +122,21 @@ class Guide(unittest.TestCase):
         for option in options:
             with self.subTest(option=option):
                 self.assertIn(option, self.page.sections["batch"])
+
+    def test_the_users_part_comes_first_and_stands_alone(self):
+        # What only batch users and those checking the download need is in the
+        # one part for them, after everything a draftsperson reads.
+        order = [anchor for tag, attrs in self.page.tags if tag == "h2" for anchor in [attrs.get("id")]]
+        self.assertEqual(order[:5], ["what", "install", "use", "dialog", "messages"])
+        self.assertIn("batch", order)
+        for sub in ("run", "exit", "exchange", "checksums"):
+            self.assertIn(sub, self.page.ids)
+            self.assertNotIn(sub, order, f"{sub} is a part of the batch section, not a section of its own")
+        users = "".join(self.page.sections[anchor] for anchor in order[:order.index("batch")])
+        for word in ("標準エラー出力", "SHA-256", "終了コード", "certutil", "--height", "CR LF"):
+            with self.subTest(word=word):
+                self.assertNotIn(word, users)
+                self.assertIn(word, self.page.sections["batch"])
 
     def test_the_same_bytes_every_time(self):
         again = WORK / "again.html"

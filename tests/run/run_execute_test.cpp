@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -277,6 +278,48 @@ TEST(RunExecuteTest, PointFileThatIsAFolderIsUnreadable) {
   const RunOutcome out = RunExecute({"100", "20", "30", 0}, dir.path());
   ASSERT_EQ(out.action, RunOutcome::Action::ShowMessage);
   EXPECT_EQ(out.Text(), TextOf(Message::PointFileUnreadable));
+}
+
+// The two file messages name the folder they looked in, by its absolute name
+// even when the run was given a relative one; no other message names one.
+TEST(RunExecuteTest, FileMessagesNameTheFolderByItsAbsoluteName) {
+  struct Case {
+    const char* what;
+    const char* pointFile;  // kAbsent: none
+    bool outputFolder;      // "temp.txt" is a folder
+    Message message;
+  };
+  const Case cases[] = {
+      {"no point file", kAbsent, false, Message::PointFileUnreadable},
+      {"temp.txt a folder", kPoints, true, Message::OutputUnwritable},
+      {"identical points, temp.txt a folder", "hp1 0 0 1 1\r\nhp2 0 0 1 1\r\n", true, Message::OutputUnwritable},
+      {"no base point", "hp2 0 0 1 1\r\n", false, Message::PointsMissing},
+      {"radius over the width", kPoints, false, Message::RadiusOverWidth},
+  };
+  struct RestoreCurrentFolder {
+    std::filesystem::path before = std::filesystem::current_path();
+    ~RestoreCurrentFolder() { std::filesystem::current_path(before); }
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    const RestoreCurrentFolder restore;  // before the folder goes
+    const std::filesystem::path work = dir.path() / "work folder";
+    std::filesystem::create_directory(work);
+    if (c.pointFile != kAbsent) std::ofstream(work / "jwc_temp.txt", std::ios::binary) << c.pointFile;
+    if (c.outputFolder) std::filesystem::create_directory(work / "temp.txt");
+    const std::string radius = c.message == Message::RadiusOverWidth ? "40" : "20";
+    const bool named = c.message == Message::PointFileUnreadable || c.message == Message::OutputUnwritable;
+    const std::filesystem::path expected = named ? work.lexically_normal() : std::filesystem::path();
+    // Given absolutely, relative to the current folder, and as the current folder itself.
+    std::filesystem::current_path(dir.path());
+    for (const std::filesystem::path& given :
+         {work, std::filesystem::path("work folder"), std::filesystem::path(".")}) {
+      if (given == ".") std::filesystem::current_path(work);
+      const RunOutcome out = RunExecute({"100", radius, "30", 0}, given.native());
+      EXPECT_EQ(out.Text(), TextOf(c.message)) << c.what;
+      EXPECT_EQ(std::filesystem::path(out.folder).lexically_normal(), expected) << c.what << ", given " << given;
+    }
+  }
 }
 
 TEST(RunExecuteTest, OutputThatIsAFolderIsReportedAndLeftAlone) {

@@ -35,6 +35,7 @@ UNWRITABLE = "temp.txt に書き込めません。"
 DXF_UNWRITABLE = "DXF ファイルに書き込めません。"
 STDOUT_UNWRITABLE = "標準出力に書き込めません。"
 IDENTICAL = "▲▲基準点と方向点が同じです。やり直してください。▲▲"
+FOLDER_LABEL = "作業フォルダ: "
 
 
 def run(*args, command=None, cwd=None, env=ENV, **options):
@@ -47,14 +48,26 @@ def entries(folder=None):
     return sorted(p.name for p in (folder or WORK).iterdir())
 
 
-def assert_file_message(test, err, message, code):
+def system_name(folder):
+    """A folder's absolute name as the program's system gives it: Wine shows
+    the Unix root as drive Z:."""
+    name = str(folder.resolve())
+    return "Z:" + name.replace("/", "\\") if EMULATED else name
+
+
+def assert_file_message(test, err, message, code, folder=None):
     """A file message on stderr: the message, then the system's reason on a
-    line of its own: strerror's text for the errno natively; under Wine, where
-    the text is FormatMessage's, one line of some text."""
+    line of its own (strerror's text for the errno natively; under Wine, where
+    the text is FormatMessage's, one line of some text), then the folder where
+    the file was looked for or written: for "jwc_temp.txt" and "temp.txt",
+    which live in the working folder; a DXF file or standard output has none."""
     lines = err.split("\n")
-    test.assertEqual(len(lines), 3, f"a message and one reason line, ended by LF: {err!r}")
+    folder_line = message in (UNREADABLE, UNWRITABLE)
+    test.assertEqual(len(lines), 3 + folder_line, f"a message, a reason and a folder line, ended by LF: {err!r}")
     test.assertEqual(lines[0], message)
-    test.assertEqual(lines[2], "")
+    if folder_line:
+        test.assertEqual(lines[2], FOLDER_LABEL + system_name(folder or WORK))
+    test.assertEqual(lines[-1], "")
     if EMULATED:
         test.assertTrue(lines[1].strip() and "\r" not in lines[1], f"no reason: {err!r}")
     else:
@@ -112,21 +125,24 @@ class QuevraRunCli(unittest.TestCase):
         self.assertEqual(run(), (1, b"", ""))
         self.assertFalse((WORK / "temp.txt").exists())
 
-    def test_file_messages_name_the_systems_reason(self):
+    def test_file_messages_name_the_systems_reason_and_the_folder(self):
+        # In a folder whose name is Japanese and holds a blank, as a drawing's may.
+        folder = WORK / "図面 フォルダ"
         # Each row: what is in the way, the message, the errno natively.
-        rows = [("no point file", lambda: (WORK / "jwc_temp.txt").unlink(), UNREADABLE, errno.ENOENT),
-                ("point file a folder", lambda: ((WORK / "jwc_temp.txt").unlink(),
-                                                 (WORK / "jwc_temp.txt").mkdir()), UNREADABLE, errno.EISDIR),
-                ("temp.txt a folder", lambda: (WORK / "temp.txt" / "inside").mkdir(parents=True), UNWRITABLE,
+        rows = [("no point file", lambda: None, UNREADABLE, errno.ENOENT),
+                ("point file a folder", lambda: (folder / "jwc_temp.txt").mkdir(), UNREADABLE, errno.EISDIR),
+                ("temp.txt a folder", lambda: ((folder / "jwc_temp.txt").write_bytes(POINTS),
+                                               (folder / "temp.txt" / "inside").mkdir(parents=True)), UNWRITABLE,
                  errno.EISDIR)]
         reasons = {}
         for name, arrange, message, code in rows:
             with self.subTest(fault=name):
                 self.setUp()
+                folder.mkdir()
                 arrange()
-                status, out, err = run()
+                status, out, err = run(cwd=folder)
                 self.assertEqual((status, out), (3, b""))
-                reasons[name] = assert_file_message(self, err, message, code)
+                reasons[name] = assert_file_message(self, err, message, code, folder)
         # The reason is the fault's: a missing file does not read like a folder.
         self.assertNotEqual(reasons["no point file"], reasons["point file a folder"])
 

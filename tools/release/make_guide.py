@@ -32,9 +32,12 @@ h2 { font-size: 1.35em; margin: 2.2em 0 0.6em; padding: 0.15em 0.5em; border-lef
   background: #eef2f8; }
 h3 { font-size: 1.1em; margin: 1.6em 0 0.4em; }
 nav { background: #f6f6f6; border: 1px solid #ddd; padding: 0.6em 1.2em; margin: 1.2em 0; }
-nav ol { margin: 0.2em 0; padding-left: 1.6em; columns: 2; }
-table { border-collapse: collapse; margin: 0.8em 0 1.2em; width: 100%; }
+nav ol { margin: 0.2em 0; padding-left: 2em; columns: 2 15em; column-gap: 3em; }
+nav li { break-inside: avoid; }
+.scroll { overflow-x: auto; margin: 0.8em 0 1.2em; }
+table { border-collapse: collapse; width: 100%; }
 th, td { border: 1px solid #bbb; padding: 0.35em 0.6em; vertical-align: top; text-align: left; }
+td, li, p { overflow-wrap: anywhere; }
 th { background: #eef2f8; white-space: nowrap; }
 table.keys td:first-child { white-space: nowrap; }
 code, pre { font-family: "BIZ UDGothic", "MS Gothic", "IPAGothic", monospace; }
@@ -46,6 +49,23 @@ figure { margin: 1.2em 0; }
 figure img { max-width: 100%; max-height: 26em; height: auto; border: 1px solid #ddd; }
 figcaption { color: #444; font-size: 0.92em; margin-top: 0.3em; }
 a { color: #2b5797; }
+.name { white-space: nowrap; }
+/* A phone: narrower margins, code wrapped, and a table of three or more columns
+   with sentences in them as one block per row, each cell under its column's
+   name. */
+@media (max-width: 40em) {
+  body { padding: 1em 1em 3em; }
+  h1 { font-size: 1.6em; }
+  pre { white-space: pre-wrap; overflow-wrap: anywhere; }
+  table.stack thead { display: none; }
+  table.stack, table.stack tbody, table.stack tr, table.stack td { display: block; }
+  table.stack tr { border: 1px solid #bbb; margin-bottom: 0.8em; }
+  table.stack td { border: none; }
+  table.stack td:first-child { background: #eef2f8; font-weight: bold; }
+  table.stack td + td::before { content: attr(data-label) "："; display: block; color: #2b5797;
+    font-size: 0.9em; font-weight: bold; }
+  table.stack td:empty { display: none; }
+}
 @media print { nav { display: none; } h2 { break-after: avoid; } figure, table { break-inside: avoid; } }
 """
 
@@ -65,6 +85,8 @@ def inline(text):
             continue
         part = html.escape(part, quote=False)
         part = re.sub(r"\*\*(.+?)\*\*", r"<strong>\1</strong>", part)
+        # A button's name, ［実　　行］, is not broken across lines.
+        part = re.sub(r"［[^］]*］", lambda m: f'<span class="name">{m[0]}</span>', part)
         part = re.sub(r"\[([^\]]+)\]\(([^)\s]+)\)",
                       lambda m: f'<a href="{html.escape(m[2])}">{m[1]}</a>', part)
         out.append(part)
@@ -163,13 +185,20 @@ def convert(source, folder, version):
             width = len(rows[0])
             if any(len(r) != width for r in rows):
                 raise GuideError(f"{where}: table rows of different lengths")
-            # A first column of short names (items, options, codes) stays on one line.
-            keys = all(len(r[0]) <= 12 for r in rows[2:])
+            # A first column of short names (items, options, files, codes) stays on one line.
+            keys = all(len(r[0]) <= 16 for r in rows[2:])
+            # Three columns and more with sentences in them are stacked on a
+            # narrow screen, each cell named by its column (data-label); any
+            # table scrolls inside itself rather than widen the page.
+            stack = width >= 3 and any(len(c) > 40 for r in rows[2:] for c in r)
+            classes = " ".join(c for c, on in (("keys", keys), ("stack", stack)) if on)
             header = "".join(f"<th>{inline(c)}</th>" for c in rows[0])
-            out = ['<table class="keys">' if keys else "<table>", f"<thead><tr>{header}</tr></thead>",
-                   "<tbody>"]
-            out += ["<tr>" + "".join(f"<td>{inline(c)}</td>" for c in r) + "</tr>" for r in rows[2:]]
-            out += ["</tbody>", "</table>"]
+            labels = [html.escape(re.sub(r"<[^>]*>", "", inline(c))) for c in rows[0]]
+            out = ['<div class="scroll">', f'<table class="{classes}">' if classes else "<table>",
+                   f"<thead><tr>{header}</tr></thead>", "<tbody>"]
+            out += ["<tr>" + "".join(f'<td data-label="{label}">{inline(c)}</td>' for label, c in zip(labels, r))
+                    + "</tr>" for r in rows[2:]]
+            out += ["</tbody>", "</table>", "</div>"]
             body.append("\n".join(out))
         elif re.match(r"(- |\d+\. )", stripped):
             ordered = stripped[0].isdigit()
