@@ -75,15 +75,22 @@ def assert_file_message(test, err, message, code, folder=None):
     return lines[1]
 
 
-class QuevraRunCli(unittest.TestCase):
+class InFreshFolder(unittest.TestCase):
+    """Each case in a fresh WORK holding `files` (name: bytes), removed after."""
+
+    files = {"jwc_temp.txt": POINTS}
+
     def setUp(self):
         shutil.rmtree(WORK, ignore_errors=True)
         WORK.mkdir(parents=True)
-        (WORK / "jwc_temp.txt").write_bytes(POINTS)
+        for name, data in self.files.items():
+            (WORK / name).write_bytes(data)
 
     def tearDown(self):
         shutil.rmtree(WORK, ignore_errors=True)
 
+
+class QuevraRunCli(InFreshFolder):
     def test_default_wave_is_23_records_and_prints_nothing(self):
         status, out, err = run()
         self.assertEqual((status, out, err), (0, b"", ""))
@@ -167,18 +174,10 @@ class QuevraRunCli(unittest.TestCase):
                 self.assertTrue(err.startswith("usage: quevra-run"))
 
 
-class Arguments(unittest.TestCase):
+class Arguments(InFreshFolder):
     """The command line: --help and --version on standard output, checked to
     have arrived; the same answer whatever the order; a standard stream whose
     reader has gone is no crash."""
-
-    def setUp(self):
-        shutil.rmtree(WORK, ignore_errors=True)
-        WORK.mkdir(parents=True)
-        (WORK / "jwc_temp.txt").write_bytes(POINTS)
-
-    def tearDown(self):
-        shutil.rmtree(WORK, ignore_errors=True)
 
     def test_help_lists_every_option_on_stdout(self):
         status, out, err = run("--help")
@@ -297,18 +296,11 @@ def dxf_records(path):
     return records, layers, groups[-1] == ("  0", "EOF") and lines[-1] == ""
 
 
-class DxfOutput(unittest.TestCase):
+class DxfOutput(InFreshFolder):
     """--dxf: the wave as a drawing instead of temp.txt, which stays as it was;
     the same numbers temp.txt gets; complete or not at all."""
 
-    def setUp(self):
-        shutil.rmtree(WORK, ignore_errors=True)
-        WORK.mkdir(parents=True)
-        (WORK / "jwc_temp.txt").write_bytes(POINTS)
-        (WORK / "temp.txt").write_bytes(PREVIOUS)
-
-    def tearDown(self):
-        shutil.rmtree(WORK, ignore_errors=True)
+    files = {"jwc_temp.txt": POINTS, "temp.txt": PREVIOUS}
 
     def test_the_numbers_are_those_of_temp_txt(self):
         for args in ([], ["--uniform", "--base", "0,0", "--direction", "250,-173"],
@@ -421,16 +413,10 @@ def make_socket(path):
     s.close()
 
 
-class HostilePointFiles(unittest.TestCase):
+class HostilePointFiles(InFreshFolder):
     """Point files that are no regular file: answered at once, never read."""
 
-    def setUp(self):
-        shutil.rmtree(WORK, ignore_errors=True)
-        WORK.mkdir(parents=True)
-        (WORK / "temp.txt").write_bytes(PREVIOUS)
-
-    def tearDown(self):
-        shutil.rmtree(WORK, ignore_errors=True)
+    files = {"temp.txt": PREVIOUS}
 
     def test_each_is_unreadable(self):
         # The reason natively: the socket's open() fails with ENXIO; a FIFO or
@@ -464,14 +450,8 @@ def bytes_written(pid):
     return -1
 
 
-class InterruptedRuns(unittest.TestCase):
-    def setUp(self):
-        shutil.rmtree(WORK, ignore_errors=True)
-        WORK.mkdir(parents=True)
-        (WORK / "temp.txt").write_bytes(PREVIOUS)
-
-    def tearDown(self):
-        shutil.rmtree(WORK, ignore_errors=True)
+class InterruptedRuns(InFreshFolder):
+    files = {"temp.txt": PREVIOUS}
 
     def wait_for(self, condition, what):
         deadline = time.monotonic() + WATCHDOG
