@@ -232,14 +232,21 @@ class Checker {
 public:
   explicit Checker(std::uint64_t seed) : seed_(seed) {}
 
-  // Every n < 10^8 through EightDigits against the plain division.
+  // Every n < 10^8 through EightDigits and EightDigitsWord against the plain
+  // division.
   void CheckDigits(std::uint32_t from, std::uint32_t to) {
-    char got[8], expected[8];
+    char got[8], word[8], expected[8];
     for (std::uint32_t n = from; n < to; ++n) {
       quevra::digits::EightDigits(n, got);
+      const std::uint64_t digits = quevra::digits::EightDigitsWord(n);
+      for (int i = 0; i < 8; ++i) word[i] = static_cast<char>(digits >> (8 * i));
       for (std::uint32_t i = 8, rest = n; i-- > 0; rest /= 10) expected[i] = static_cast<char>('0' + rest % 10);
       if (std::memcmp(got, expected, 8) != 0) {
         Report({static_cast<double>(n), std::string(got, 8), std::string(expected, 8), "eight digits"});
+        return;
+      }
+      if (std::memcmp(word, expected, 8) != 0) {
+        Report({static_cast<double>(n), std::string(word, 8), std::string(expected, 8), "eight digits, word"});
         return;
       }
     }
@@ -345,7 +352,7 @@ int main(int argc, char** argv) {
   for (std::thread& t : pool) t.join();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  std::printf("eight digits: all %u inputs below 10^8\n", kDigitSlices * 1000000u);
+  std::printf("eight digits, both writers: all %u inputs below 10^8\n", kDigitSlices * 1000000u);
   for (const auto& [name, count] : checker.Counts()) std::printf("%-26s %12llu\n", name.c_str(),
                                                                   static_cast<unsigned long long>(count));
   std::printf("NumberText against the oracle: %llu values, seed %llu, %u threads, %.1f s: %s\n",
