@@ -106,6 +106,15 @@ char* WriteFixed(std::uint64_t n, int decimals, char* out) {
   return out + 1 + fractionDigits;
 }
 
+// A whole number 0 < n < 10^15.
+char* WriteWhole(std::uint64_t n, char* out) {
+  if (n >= 100000000u) return WriteFixed(n, 0, out);
+  const std::uint64_t word = digits::EightDigitsWord(static_cast<std::uint32_t>(n));
+  const int leadingZeros = std::countr_zero(word ^ kZeros) / 8;
+  Store16(out, word >> (8 * leadingZeros));
+  return out + 8 - leadingZeros;
+}
+
 // |v| ≥ 10^15: an integer part of 16 to 309 digits, of which 15 are kept,
 // rounded half to even, and the rest written as zeros. The integer part is
 // expanded exactly in base 10^8 (at most 1024 bits: 32 limbs); the fraction
@@ -179,10 +188,19 @@ char* NumberText(double value, char* out) {
   // 2^50 the binary exponent is at least 3 below zero: |v| · 10^decimals is
   // mantissa · 10^decimals (below 2^93) shifted right, and the bits shifted
   // out, against the half, decide the rounding.
-  const Uint128 scaled = static_cast<Uint128>(b.mantissa) * kPow10[decimals];
   const int shift = -b.exponent;
+  // A whole number (the centres of a wave along an axis): its digits, without
+  // the scaling and the rounding, which would change nothing.
+  if (shift < 64 && (b.mantissa & ((std::uint64_t{1} << shift) - 1)) == 0)
+    return WriteWhole(b.mantissa >> shift, o);
+  const Uint128 scaled = static_cast<Uint128>(b.mantissa) * kPow10[decimals];
   std::uint64_t n = 0;
-  if (shift < 128) {  // else far below a half
+  if (shift < 64) {  // |v| ≥ 2^-11: the bits shifted out are those of the low word
+    n = static_cast<std::uint64_t>(scaled >> shift);
+    const std::uint64_t rest = static_cast<std::uint64_t>(scaled) & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    n += rest > half || (rest == half && (n & 1) != 0);
+  } else if (shift < 128) {  // else far below a half
     n = static_cast<std::uint64_t>(scaled >> shift);
     const Uint128 rest = scaled - (static_cast<Uint128>(n) << shift);
     const Uint128 half = static_cast<Uint128>(1) << (shift - 1);

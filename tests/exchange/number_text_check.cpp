@@ -131,6 +131,20 @@ void WorkingRange(int, std::size_t size, Rng& rng, Values& out) {
   }
 }
 
+// Whole numbers of every length below 2^53 (NumberText writes those below
+// 10^15 by their digits alone), the ones next to 10^k, and their neighbours,
+// which are not whole.
+void WholeNumbers(int index, std::size_t size, Rng& rng, Values& out) {
+  if (index == 0)
+    for (double p = 1; p < 1e16; p *= 10)
+      for (double d = -3; d <= 3; ++d) AddWithNeighbours(p + d, 2, out);
+  std::uniform_int_distribution<int> bits(1, 53);
+  while (out.size() < size) {
+    const std::uint64_t n = rng() >> (64 - bits(rng));
+    if (n != 0) AddWithNeighbours(WithRandomSign(static_cast<double>(n), rng), 1, out);
+  }
+}
+
 void Subnormals(int index, std::size_t size, Rng& rng, Values& out) {
   if (index == 0)
     for (std::uint64_t m = 1; m < 1000; ++m) {  // the smallest, and the edge to the normals
@@ -318,6 +332,7 @@ int main(int argc, char** argv) {
       {"random bit patterns", quick ? 1 : 16, RandomBits},
       {"working range", quick ? 2 : 24, WorkingRange},
       {"subnormals", quick ? 1 : 4, Subnormals},
+      {"whole numbers", quick ? 1 : 8, WholeNumbers},
       {"ties at 12 decimals", kTie12Chunks, AllTwelveDecimalTies},
       {"ties at 11 to -2 decimals", quick ? 2 : 24, Ties},
       {"near halfway", quick ? 2 : 20, NearHalfway},
