@@ -213,6 +213,51 @@ char* NumberText(double value, char* out) {
   return WriteFixed(n, decimals, o);
 }
 
+char* FractionText::Write(double value, char* out) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  const double magnitude = std::bit_cast<double>(bits & ~(std::uint64_t{1} << 63));
+  // From 1 on a fraction has at most 52 bits; below 10^14 there is at least one
+  // decimal, so the rounding's tie goes by the parity of the fraction's digits.
+  if (!(magnitude >= 1.0 && magnitude < 1e14)) return NumberText(value, out);
+  const Binary b = Decompose(bits);
+  const int shift = -b.exponent;  // 1 to 52
+  const std::uint64_t fraction = b.mantissa & ((std::uint64_t{1} << shift) - 1);
+  if (fraction == 0) return NumberText(value, out);  // whole: NumberText's own short way
+  const std::uint64_t integer = b.mantissa >> shift;  // I ≥ 1
+  const int decimals = integer < 1000 ? kMaxDecimals : 15 - DigitCount(integer);
+  const Entry* kept = nullptr;
+  for (const Entry& e : entries_)
+    if (e.fraction == fraction && e.shift == shift && e.decimals == decimals) kept = &e;
+  if (kept == nullptr) {
+    // f = F · 10^decimals rounded half to even; F · 10^decimals < 2^52 · 10^12.
+    const Uint128 scaled = static_cast<Uint128>(fraction) * kPow10[decimals];
+    std::uint64_t f = static_cast<std::uint64_t>(scaled >> shift);
+    const std::uint64_t rest = static_cast<std::uint64_t>(scaled) & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    f += rest > half || (rest == half && (f & 1) != 0);
+    Entry& e = entries_[older_];
+    older_ ^= 1;
+    e = {fraction, shift, decimals, f == kPow10[decimals], 0, {}};
+    if (f != 0 && !e.carry) {
+      // The decimals as the last `decimals` of 16 digits, trailing zeros dropped.
+      const std::uint64_t first = digits::EightDigitsWord(static_cast<std::uint32_t>(f / 100000000u));
+      const std::uint64_t last = digits::EightDigitsWord(static_cast<std::uint32_t>(f % 100000000u));
+      const std::uint64_t low = last ^ kZeros;
+      const int trailingZeros =
+          low != 0 ? std::countl_zero(low) / 8 : 8 + std::countl_zero(first ^ kZeros) / 8;
+      e.text[0] = '.';
+      Store16(e.text + 1, (first | static_cast<Uint128>(last) << 64) >> (8 * (16 - decimals)));
+      e.size = static_cast<std::size_t>(1 + decimals - trailingZeros);
+    }
+    kept = &e;
+  }
+  char* o = out;
+  if (bits >> 63) *o++ = '-';
+  o = WriteWhole(integer + kept->carry, o);
+  std::memcpy(o, kept->text, 16);
+  return o + kept->size;
+}
+
 std::string NumberText(double value) {
   char buffer[kNumberTextMax];
   return std::string(buffer, NumberText(value, buffer));

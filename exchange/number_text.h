@@ -2,6 +2,7 @@
 // NumberText: how the output records write a number.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace quevra {
@@ -17,5 +18,29 @@ inline constexpr std::size_t kNumberTextMax = 320;
 // characters. The value must be finite.
 char* NumberText(double value, char* out);
 std::string NumberText(double value);
+
+// NumberText for a stream of values that differ by whole numbers, as the x
+// coordinates of a wave along the x axis do from one record of a kind to the
+// next: value = I + F with the fraction F the same for all of them within a
+// binary octave. The text of F at the decimals NumberText gives I's digit
+// count (with its carry into I) depends on F and those decimals alone, so it is
+// kept for the last two (F, decimals) and only I's digits are made afresh. Any
+// other value goes through NumberText; the bytes are always NumberText's.
+class FractionText {
+public:
+  char* Write(double value, char* out);
+
+private:
+  struct Entry {
+    std::uint64_t fraction = 0;  // F's bits below the binary point, shift bits of them
+    int shift = -1;              // none: equal to no shift
+    int decimals = 0;
+    bool carry = false;  // F rounds up to 1: the integer part is I + 1, no fraction
+    std::size_t size = 0;
+    char text[24] = {};  // "." and the decimals without trailing zeros, or nothing; 16 copied
+  };
+  Entry entries_[2];
+  int older_ = 0;
+};
 
 }  // namespace quevra

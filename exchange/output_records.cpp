@@ -17,7 +17,7 @@ char* RecordTexts::WriteArc(const ArcRecord& a, char* out) {
   std::memcpy(out, "ci ", 3);
   for (const ArcTail& t : arcTails_)
     if (t.y == a.centreY && t.radius == a.radius && t.start == a.startAngle && t.end == a.endAngle) {
-      char* o = NumberText(a.centreX, out + 3);
+      char* o = arcX_.Write(a.centreX, out + 3);
       std::memcpy(o, t.text, kArcTailKept);
       return o + t.size;
     }
@@ -44,9 +44,9 @@ char* RecordTexts::WriteArc(const ArcRecord& a, char* out) {
 char* RecordTexts::WriteLine(const LineRecord& l, char* out) {
   for (const LineTail& t : lineTails_)
     if (t.y1 == l.y1 && t.y2 == l.y2) {
-      char* o = NumberText(l.x1, out);
+      char* o = lineX1_.Write(l.x1, out);
       std::memcpy(o, t.text1, kLinePieceKept);
-      o = NumberText(l.x2, o + t.size1);
+      o = lineX2_.Write(l.x2, o + t.size1);
       std::memcpy(o, t.text2, kLinePieceKept);
       return o + t.size2;
     }

@@ -86,7 +86,8 @@ private:
 // axis only the x coordinates change from one record of a kind to the next
 // (the step's y is 0, so every y is its turn's), and the rest is copied. Any
 // other record writes its numbers through the FieldText of its kind and
-// position. Equal values have equal texts, so the bytes are those of
+// position. The x coordinates beside a ready text go through a FractionText
+// of their position. Equal values have equal texts, so the bytes are those of
 // RecordText. `out` must hold kRecordTextMax characters for an arc or a line,
 // the message and its prefix for a message.
 class RecordTexts {
@@ -113,6 +114,7 @@ private:
   LineTail lineTails_[2];
   int olderArc_ = 0, olderLine_ = 0;  // the ready text the next new one replaces
   FieldText arc_[5], line_[4];
+  FractionText arcX_, lineX1_, lineX2_;  // the x coordinates beside a ready text
 
   char* WriteArc(const ArcRecord& a, char* out);
   char* WriteLine(const LineRecord& l, char* out);

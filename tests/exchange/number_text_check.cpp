@@ -1,6 +1,7 @@
 // quevra-number-text-check: NumberText against the to_chars oracle, byte for
-// byte, on about 1.7 · 10^8 values chosen where a fixed-point formatter goes
-// wrong, and the eight-digit writer on every input it can get.
+// byte, on about 1.9 · 10^8 values chosen where a fixed-point formatter goes
+// wrong, FractionText on the same values as streams, and the eight-digit
+// writers on every input they can get.
 //
 //   quevra-number-text-check [--quick] [--seed N]
 //
@@ -145,6 +146,35 @@ void WholeNumbers(int index, std::size_t size, Rng& rng, Values& out) {
   }
 }
 
+// Streams as a wave along the x axis writes them: two interleaved sequences
+// x0 + k · step with whole steps, so that FractionText finds its fractions
+// again, from 1 to 10^14 and across binary octaves; x0 random, or an exact tie
+// of its last decimal (n + t / 2^(d+1), t odd), which rounds by the fraction's
+// parity alone.
+void SteppedByWholeNumbers(int, std::size_t size, Rng& rng, Values& out) {
+  std::uniform_int_distribution<int> level(0, 13);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  while (out.size() < size) {
+    double x0[2], step[2];
+    for (int s = 0; s < 2; ++s) {
+      const int e = level(rng);
+      const double low = std::pow(10.0, e);
+      const int d = DecimalsAt(e);
+      if ((rng() & 3) == 0 && d < 40) {
+        const double scale = std::ldexp(1.0, d + 1);
+        x0[s] = std::floor(low * (1 + 9 * unit(rng))) + static_cast<double>((rng() % 1000) * 2 + 1) / scale;
+      } else {
+        x0[s] = low * (1 + 9 * unit(rng));
+      }
+      const double steps[] = {1, 30, 60, 64, std::floor(1 + unit(rng) * 1e4)};
+      step[s] = steps[rng() % std::size(steps)] * ((rng() & 7) == 0 ? -1 : 1);
+    }
+    const double sign = (rng() & 3) == 0 ? -1.0 : 1.0;
+    for (int k = 0; k < 2000; ++k)
+      for (int s = 0; s < 2; ++s) out.push_back(sign * (x0[s] + k * step[s]));
+  }
+}
+
 void Subnormals(int index, std::size_t size, Rng& rng, Values& out) {
   if (index == 0)
     for (std::uint64_t m = 1; m < 1000; ++m) {  // the smallest, and the edge to the normals
@@ -272,12 +302,16 @@ public:
     values.reserve(size + 1024);
     family.fill(index, size, rng, values);
     char got[quevra::kNumberTextMax], expected[quevra::test::kOracleTextMax];
+    quevra::FractionText stream;  // the family's values in their order, as one stream
     for (const double v : values) {
-      char* gotEnd = quevra::NumberText(v, got);
       char* expectedEnd = quevra::test::OracleNumberText(v, expected);
-      if (gotEnd - got != expectedEnd - expected ||
-          std::memcmp(got, expected, static_cast<std::size_t>(gotEnd - got)) != 0)
-        Report({v, std::string(got, gotEnd), std::string(expected, expectedEnd), family.name});
+      const std::string_view want(expected, static_cast<std::size_t>(expectedEnd - expected));
+      char* gotEnd = quevra::NumberText(v, got);
+      if (std::string_view(got, static_cast<std::size_t>(gotEnd - got)) != want)
+        Report({v, std::string(got, gotEnd), std::string(want), family.name});
+      gotEnd = stream.Write(v, got);
+      if (std::string_view(got, static_cast<std::size_t>(gotEnd - got)) != want)
+        Report({v, std::string(got, gotEnd), std::string(want), "FractionText"});
     }
     std::lock_guard lock(mutex_);
     counts_[family.name] += values.size();
@@ -333,6 +367,7 @@ int main(int argc, char** argv) {
       {"working range", quick ? 2 : 24, WorkingRange},
       {"subnormals", quick ? 1 : 4, Subnormals},
       {"whole numbers", quick ? 1 : 8, WholeNumbers},
+      {"stepped by whole numbers", quick ? 2 : 16, SteppedByWholeNumbers},
       {"ties at 12 decimals", kTie12Chunks, AllTwelveDecimalTies},
       {"ties at 11 to -2 decimals", quick ? 2 : 24, Ties},
       {"near halfway", quick ? 2 : 20, NearHalfway},
