@@ -80,29 +80,36 @@ void Store16(char* out, Uint128 text) {
   std::memcpy(out + 8, &high, 8);
 }
 
+std::uint64_t Load(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;  // the first character in the lowest byte
+}
+
 // n / 10^decimals positionally, trailing zeros of the fraction dropped;
-// 0 < n ≤ 10^15, 0 ≤ decimals ≤ 12. The 16 digits of n are two words in
-// registers; the leading and trailing zeros are counted on them, and the
-// integer part and the fraction are each stored as 16 bytes of the digits
-// shifted to their first character (out has room for kNumberTextMax).
+// 0 < n ≤ 10^15, 0 ≤ decimals ≤ 12. n goes into 16 digits as two chunks of
+// eight; the leading and trailing zeros are counted on the two words, and the
+// parts are copied 16 bytes at a time (out has room for kNumberTextMax).
 char* WriteFixed(std::uint64_t n, int decimals, char* out) {
-  const std::uint64_t first = digits::EightDigitsWord(static_cast<std::uint32_t>(n / 100000000u));
-  const std::uint64_t last = digits::EightDigitsWord(static_cast<std::uint32_t>(n % 100000000u));
-  const std::uint64_t high = first ^ kZeros, low = last ^ kZeros;  // n > 0: not both 0
+  char all[32];
+  std::memset(all + 16, '0', 16);  // read by the 16-byte copies, never written out as text
+  digits::EightDigits(static_cast<std::uint32_t>(n / 100000000u), all);
+  digits::EightDigits(static_cast<std::uint32_t>(n % 100000000u), all + 8);
+  const std::uint64_t high = Load(all) ^ kZeros, low = Load(all + 8) ^ kZeros;  // n > 0: not both 0
   const int leadingZeros = high != 0 ? std::countr_zero(high) / 8 : 8 + std::countr_zero(low) / 8;
   const int trailingZeros = low != 0 ? std::countl_zero(low) / 8 : 8 + std::countl_zero(high) / 8;
   const int integerDigits = 16 - leadingZeros - decimals;
   const int fractionDigits = decimals - trailingZeros;
-  const Uint128 all = first | static_cast<Uint128>(last) << 64;
   if (integerDigits > 0) {
-    Store16(out, all >> (8 * leadingZeros));
+    std::memcpy(out, all + leadingZeros, 16);
     out += integerDigits;
   } else {
     *out++ = '0';
   }
-  if (fractionDigits <= 0) return out;  // also every n with no decimals
+  if (fractionDigits <= 0) return out;
   *out = '.';
-  Store16(out + 1, all >> (8 * (16 - decimals)));
+  std::memcpy(out + 1, all + 16 - decimals, 16);
   return out + 1 + fractionDigits;
 }
 

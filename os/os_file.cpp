@@ -162,21 +162,24 @@ namespace quevra::os {
 
 bool WriteBehind::Start(ReplacingFile& file, std::size_t bufferSize) {
   if (running_) return true;
+  if (bufferSize == 0 || bufferSize > std::size_t(-1) / kBuffers) return false;
   full_ = sys::NewSemaphore(0);
   free_ = sys::NewSemaphore(kBuffers - 1);  // the first buffer is the caller's from the start
   memory_.reset(new (std::nothrow) char[kBuffers * bufferSize]);
-  thread_ = {0, &Drain, this};
-  if (full_ == 0 || free_ == 0 || !memory_ || (error_ = 0, !sys::StartThread(thread_))) {
+  if (full_ != 0 && free_ != 0 && memory_) {
+    for (int i = 0; i < kBuffers; ++i) slots_[i] = {memory_.get() + i * bufferSize, 0, false};
+    file_ = &file;
+    producer_ = 0;
+    error_ = 0;
+    thread_ = {0, &Drain, this};
+    running_ = sys::StartThread(thread_);
+  }
+  if (!running_) {
     if (full_ != 0) sys::DeleteSemaphore(full_);
     if (free_ != 0) sys::DeleteSemaphore(free_);
     memory_.reset();
-    return false;
   }
-  for (int i = 0; i < kBuffers; ++i) slots_[i] = {memory_.get() + i * bufferSize, 0, false};
-  file_ = &file;
-  producer_ = 0;
-  running_ = true;
-  return true;
+  return running_;
 }
 
 // The thread: the buffers in the order they were handed over; after a failure
