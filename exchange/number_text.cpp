@@ -1,5 +1,6 @@
 #include "exchange/number_text.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -220,6 +221,30 @@ char* NumberText(double value, char* out) {
   return WriteFixed(n, decimals, o);
 }
 
+// "000" to "999", four bytes each.
+constexpr auto kThreeDigits = [] {
+  std::array<char, 4000> digits{};
+  for (int i = 0; i < 1000; ++i) {
+    digits[4 * i] = static_cast<char>('0' + i / 100);
+    digits[4 * i + 1] = static_cast<char>('0' + i / 10 % 10);
+    digits[4 * i + 2] = static_cast<char>('0' + i % 10);
+  }
+  return digits;
+}();
+
+char* FractionText::WriteInteger(std::uint64_t integer, char* out) {
+  if (integer < 1000) return WriteWhole(integer, out);
+  const std::uint64_t thousands = integer / 1000;
+  if (thousands != thousands_) {
+    thousands_ = thousands;
+    thousandsSize_ = static_cast<std::size_t>(WriteWhole(thousands, thousandsText_) - thousandsText_);
+  }
+  std::memcpy(out, thousandsText_, 16);  // at most 11 digits below 10^14
+  out += thousandsSize_;
+  std::memcpy(out, kThreeDigits.data() + 4 * (integer % 1000), 4);
+  return out + 3;
+}
+
 char* FractionText::Write(double value, char* out) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
   const double magnitude = std::bit_cast<double>(bits & ~(std::uint64_t{1} << 63));
@@ -229,8 +254,10 @@ char* FractionText::Write(double value, char* out) {
   const Binary b = Decompose(bits);
   const int shift = -b.exponent;  // 1 to 52
   const std::uint64_t fraction = b.mantissa & ((std::uint64_t{1} << shift) - 1);
-  if (fraction == 0) return NumberText(value, out);  // whole: NumberText's own short way
   const std::uint64_t integer = b.mantissa >> shift;  // I ≥ 1
+  char* o = out;
+  if (bits >> 63) *o++ = '-';
+  if (fraction == 0) return WriteInteger(integer, o);  // a whole number is its digits
   const int decimals = integer < 1000 ? kMaxDecimals : 15 - DigitCount(integer);
   const Entry* kept = nullptr;
   for (const Entry& e : entries_)
@@ -258,9 +285,7 @@ char* FractionText::Write(double value, char* out) {
     }
     kept = &e;
   }
-  char* o = out;
-  if (bits >> 63) *o++ = '-';
-  o = WriteWhole(integer + kept->carry, o);
+  o = WriteInteger(integer + kept->carry, o);
   std::memcpy(o, kept->text, 16);
   return o + kept->size;
 }

@@ -24,8 +24,9 @@ std::string NumberText(double value);
 // next: value = I + F with the fraction F the same for all of them within a
 // binary octave. The text of F at the decimals NumberText gives I's digit
 // count (with its carry into I) depends on F and those decimals alone, so it is
-// kept for the last two (F, decimals) and only I's digits are made afresh. Any
-// other value goes through NumberText; the bytes are always NumberText's.
+// kept for the last two (F, decimals) and only I's digits are made afresh: its
+// last three from a table, the ones before them kept while they stay the same.
+// Any other value goes through NumberText; the bytes are always NumberText's.
 class FractionText {
 public:
   char* Write(double value, char* out);
@@ -41,6 +42,13 @@ private:
   };
   Entry entries_[2];
   int older_ = 0;
+  // The integer part's digits but its last three, for the last value they had:
+  // from one x of a wave to the next they seldom change.
+  std::uint64_t thousands_ = 0;  // none: 0 is never kept
+  std::size_t thousandsSize_ = 0;
+  char thousandsText_[24] = {};
+
+  char* WriteInteger(std::uint64_t integer, char* out);
 };
 
 }  // namespace quevra
