@@ -242,6 +242,42 @@ BENCHMARK(BM_Baseline<Digits::Shortest>)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond);
 
+// The true floor: the run's finished bytes, made once before the timing,
+// written in one piece through the same replacement (os::ReplacingFile: an
+// unnamed file, linked, renamed over temp.txt). What a run costs beyond it is
+// the formatting that writing does not hide. After the first iteration the
+// file must equal the run's, byte for byte.
+void BM_WriteFloor(benchmark::State& state) {
+  const Folder folder(LengthFor(state.range(0)));
+  if (quevra::RunExecute(kDefaults, folder.path()).exitStatus != quevra::kExitWritten)
+    throw std::runtime_error("the run did not write temp.txt");
+  const fs::path file = folder.path() / "temp.txt";
+  const std::string runBytes = ReadFile(file);
+  const quevra::os::NativePath where = folder.path().native();
+  bool first = true;
+  for (auto _ : state) {
+    quevra::os::ReplacingFile replacing;
+    if (replacing.Open(where, "temp.txt").failed() ||
+        replacing.Write(runBytes.data(), runBytes.size()).failed() || replacing.Commit().failed()) {
+      state.SkipWithError("cannot write temp.txt");
+      break;
+    }
+    if (first) {
+      state.PauseTiming();
+      const bool same = ReadFile(file) == runBytes;
+      state.ResumeTiming();
+      if (!same) {
+        state.SkipWithError("the floor's bytes are not the run's");
+        break;
+      }
+      first = false;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * runBytes.size()));
+  state.counters["bytes"] = static_cast<double>(runBytes.size());
+}
+BENCHMARK(BM_WriteFloor)->Arg(100)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 // The conversion alone, over the numbers of the 10^6-pitch run (9 · 10^6),
 // into a buffer that starts over before it could overflow: NumberText, and
 // to_chars' shortest round-trip form, its fastest conversion.

@@ -31,4 +31,22 @@ inline void EightDigits(std::uint32_t n, char* out) {
   }
 }
 
+// The eight digits of n < 10^8 as the characters of a word, the first digit
+// in the lowest byte, computed in registers: digits stored a pair at a time and
+// read back as words stall the processor's store-to-load forwarding. The
+// halves of four digits, the pairs of each, and the digits of each pair are
+// split in lanes of 32, 16 and 8 bits; floor(x · 10486 / 2^20) is x / 100 for
+// x < 10^4 and floor(x · 103 / 2^10) is x / 10 for x < 100, and no lane's
+// product reaches the bits the next lane keeps (checked for every n by
+// quevra-number-text-check).
+inline std::uint64_t EightDigitsWord(std::uint32_t n) {
+  const std::uint64_t high = n / 10000u, low = n % 10000u;
+  std::uint64_t x = high | (low << 32);
+  std::uint64_t y = ((x * 10486u) >> 20) & 0x0000007f0000007fu;
+  x = y | ((x - y * 100u) << 16);
+  y = ((x * 103u) >> 10) & 0x000f000f000f000fu;
+  x = y | ((x - y * 10u) << 8);
+  return x | 0x3030303030303030u;
+}
+
 }  // namespace quevra::digits

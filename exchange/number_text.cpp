@@ -1,5 +1,6 @@
 #include "exchange/number_text.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -61,6 +62,12 @@ public:
     Uint128 r;
     r.low_ = a.low_ - b.low_;
     r.high_ = a.high_ - b.high_ - (a.low_ < b.low_);
+    return r;
+  }
+  friend constexpr Uint128 operator|(Uint128 a, Uint128 b) {
+    Uint128 r;
+    r.low_ = a.low_ | b.low_;
+    r.high_ = a.high_ | b.high_;
     return r;
   }
   friend constexpr bool operator==(Uint128 a, Uint128 b) = default;
@@ -132,6 +139,17 @@ int DecimalExponent(double v, int binaryExponent) {
 // has a zero byte for each '0'.
 constexpr std::uint64_t kZeros = 0x3030303030303030u;
 
+// The 16 bytes of `text` (the first character in the lowest byte) at `out`.
+void Store16(char* out, Uint128 text) {
+  auto low = static_cast<std::uint64_t>(text), high = static_cast<std::uint64_t>(text >> 64);
+  if constexpr (std::endian::native == std::endian::big) {
+    low = __builtin_bswap64(low);
+    high = __builtin_bswap64(high);
+  }
+  std::memcpy(out, &low, 8);
+  std::memcpy(out + 8, &high, 8);
+}
+
 std::uint64_t Load(const char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, 8);
@@ -168,6 +186,15 @@ char* WriteFixed(std::uint64_t n, int decimals, char* out) {
   *out = '.';
   std::memcpy(out + 1, all + 16 - decimals, 16);
   return out + 1 + fractionDigits;
+}
+
+// A whole number 0 < n < 10^15.
+char* WriteWhole(std::uint64_t n, char* out) {
+  if (n >= 100000000u) return WriteFixed(n, 0, out);
+  const std::uint64_t word = digits::EightDigitsWord(static_cast<std::uint32_t>(n));
+  const int leadingZeros = std::countr_zero(word ^ kZeros) / 8;
+  Store16(out, word >> (8 * leadingZeros));
+  return out + 8 - leadingZeros;
 }
 
 // |v| ≥ 10^15: an integer part of 16 to 309 digits, of which 15 are kept,
@@ -243,10 +270,19 @@ char* NumberText(double value, char* out) {
   // 2^50 the binary exponent is at least 3 below zero: |v| · 10^decimals is
   // mantissa · 10^decimals (below 2^93) shifted right, and the bits shifted
   // out, against the half, decide the rounding.
-  const Uint128 scaled = static_cast<Uint128>(b.mantissa) * kPow10[decimals];
   const int shift = -b.exponent;
+  // A whole number (the centres of a wave along an axis): its digits, without
+  // the scaling and the rounding, which would change nothing.
+  if (shift < 64 && (b.mantissa & ((std::uint64_t{1} << shift) - 1)) == 0)
+    return WriteWhole(b.mantissa >> shift, o);
+  const Uint128 scaled = static_cast<Uint128>(b.mantissa) * kPow10[decimals];
   std::uint64_t n = 0;
-  if (shift < 128) {  // else far below a half
+  if (shift < 64) {  // |v| ≥ 2^-11: the bits shifted out are those of the low word
+    n = static_cast<std::uint64_t>(scaled >> shift);
+    const std::uint64_t rest = static_cast<std::uint64_t>(scaled) & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    n += rest > half || (rest == half && (n & 1) != 0);
+  } else if (shift < 128) {  // else far below a half
     n = static_cast<std::uint64_t>(scaled >> shift);
     const Uint128 rest = scaled - (static_cast<Uint128>(n) << shift);
     const Uint128 half = static_cast<Uint128>(1) << (shift - 1);
@@ -257,6 +293,75 @@ char* NumberText(double value, char* out) {
     return out + 1;
   }
   return WriteFixed(n, decimals, o);
+}
+
+// "000" to "999", four bytes each.
+constexpr auto kThreeDigits = [] {
+  std::array<char, 4000> digits{};
+  for (int i = 0; i < 1000; ++i) {
+    digits[4 * i] = static_cast<char>('0' + i / 100);
+    digits[4 * i + 1] = static_cast<char>('0' + i / 10 % 10);
+    digits[4 * i + 2] = static_cast<char>('0' + i % 10);
+  }
+  return digits;
+}();
+
+char* FractionText::WriteInteger(std::uint64_t integer, char* out) {
+  if (integer < 1000) return WriteWhole(integer, out);
+  const std::uint64_t thousands = integer / 1000;
+  if (thousands != thousands_) {
+    thousands_ = thousands;
+    thousandsSize_ = static_cast<std::size_t>(WriteWhole(thousands, thousandsText_) - thousandsText_);
+  }
+  std::memcpy(out, thousandsText_, 16);  // at most 11 digits below 10^14
+  out += thousandsSize_;
+  std::memcpy(out, kThreeDigits.data() + 4 * (integer % 1000), 4);
+  return out + 3;
+}
+
+char* FractionText::Write(double value, char* out) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  const double magnitude = std::bit_cast<double>(bits & ~(std::uint64_t{1} << 63));
+  // From 1 on a fraction has at most 52 bits; below 10^14 there is at least one
+  // decimal, so the rounding's tie goes by the parity of the fraction's digits.
+  if (!(magnitude >= 1.0 && magnitude < 1e14)) return NumberText(value, out);
+  const Binary b = Decompose(bits);
+  const int shift = -b.exponent;  // 1 to 52
+  const std::uint64_t fraction = b.mantissa & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t integer = b.mantissa >> shift;  // I ≥ 1
+  char* o = out;
+  if (bits >> 63) *o++ = '-';
+  if (fraction == 0) return WriteInteger(integer, o);  // a whole number is its digits
+  const int decimals = integer < 1000 ? kMaxDecimals : 15 - DigitCount(integer);
+  const Entry* kept = nullptr;
+  for (const Entry& e : entries_)
+    if (e.fraction == fraction && e.shift == shift && e.decimals == decimals) kept = &e;
+  if (kept == nullptr) {
+    // f = F · 10^decimals rounded half to even; F · 10^decimals < 2^52 · 10^12.
+    const Uint128 scaled = static_cast<Uint128>(fraction) * kPow10[decimals];
+    std::uint64_t f = static_cast<std::uint64_t>(scaled >> shift);
+    const std::uint64_t rest = static_cast<std::uint64_t>(scaled) & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    f += rest > half || (rest == half && (f & 1) != 0);
+    Entry& e = entries_[older_];
+    older_ ^= 1;
+    e = {fraction, shift, decimals, f == kPow10[decimals], 0, {}};
+    if (f != 0 && !e.carry) {
+      // The decimals as the last `decimals` of 16 digits, trailing zeros dropped.
+      const std::uint64_t first = digits::EightDigitsWord(static_cast<std::uint32_t>(f / 100000000u));
+      const std::uint64_t last = digits::EightDigitsWord(static_cast<std::uint32_t>(f % 100000000u));
+      const std::uint64_t low = last ^ kZeros;
+      const int trailingZeros =
+          low != 0 ? std::countl_zero(low) / 8 : 8 + std::countl_zero(first ^ kZeros) / 8;
+      e.text[0] = '.';
+      Store16(e.text + 1, (first | static_cast<Uint128>(last) << 64) >> (8 * (16 - decimals)));
+      e.size = static_cast<std::size_t>(1 + decimals - trailingZeros);
+    }
+    kept = &e;
+  }
+  o = WriteInteger(integer + kept->carry, o);
+  std::memcpy(o, kept->text, 16);
+  return o + kept->size;
 }
 
 std::string NumberText(double value) {

@@ -2,6 +2,7 @@
 // NumberText: how the output records write a number.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace quevra {
@@ -26,5 +27,37 @@ inline constexpr std::size_t kNumberTextMax = 320;
 // about 2 KB.
 char* NumberText(double value, char* out);
 std::string NumberText(double value);
+
+// NumberText for a stream of values that differ by whole numbers, as the x
+// coordinates of a wave along the x axis do from one record of a kind to the
+// next: value = I + F with the fraction F the same for all of them within a
+// binary octave. The text of F at the decimals NumberText gives I's digit
+// count (with its carry into I) depends on F and those decimals alone, so it is
+// kept for the last two (F, decimals) and only I's digits are made afresh: its
+// last three from a table, the ones before them kept while they stay the same.
+// Any other value goes through NumberText; the bytes are always NumberText's.
+class FractionText {
+public:
+  char* Write(double value, char* out);
+
+private:
+  struct Entry {
+    std::uint64_t fraction = 0;  // F's bits below the binary point, shift bits of them
+    int shift = -1;              // none: equal to no shift
+    int decimals = 0;
+    bool carry = false;  // F rounds up to 1: the integer part is I + 1, no fraction
+    std::size_t size = 0;
+    char text[24] = {};  // "." and the decimals without trailing zeros, or nothing; 16 copied
+  };
+  Entry entries_[2];
+  int older_ = 0;
+  // The integer part's digits but its last three, for the last value they had:
+  // from one x of a wave to the next they seldom change.
+  std::uint64_t thousands_ = 0;  // none: 0 is never kept
+  std::size_t thousandsSize_ = 0;
+  char thousandsText_[24] = {};
+
+  char* WriteInteger(std::uint64_t integer, char* out);
+};
 
 }  // namespace quevra

@@ -80,15 +80,44 @@ private:
   }
 };
 
-// The record texts of a stream of records, each number through the FieldText
-// of its record kind and position. `out` must hold kRecordTextMax characters
-// for an arc or a line, the message and its prefix for a message.
+// The record texts of a stream of records. What follows an arc's centre x
+// (" y r start end") and a line's x1 and x2 (" y1 ", " y2") is kept as ready
+// text for the last two sets of those values: along a wave parallel to the x
+// axis only the x coordinates change from one record of a kind to the next
+// (the step's y is 0, so every y is its turn's), and the rest is copied. Any
+// other record writes its numbers through the FieldText of its kind and
+// position. The x coordinates beside a ready text go through a FractionText
+// of their position. Equal values have equal texts, so the bytes are those of
+// RecordText. `out` must hold kRecordTextMax characters for an arc or a line,
+// the message and its prefix for a message.
 class RecordTexts {
 public:
   char* Write(const Record& record, char* out);
 
 private:
+  // Every ready text of numbers below 10^15 fits (at most 4 · 18 characters);
+  // it is copied whole, and `out` has room for that.
+  static constexpr std::size_t kArcTailKept = 80;
+  static constexpr std::size_t kLinePieceKept = 24;
+  static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();  // equal to nothing
+  struct ArcTail {
+    double y = kNone, radius = kNone, start = kNone, end = kNone;
+    std::size_t size = 0;
+    char text[kArcTailKept] = {};
+  };
+  struct LineTail {
+    double y1 = kNone, y2 = kNone;
+    std::size_t size1 = 0, size2 = 0;
+    char text1[kLinePieceKept] = {}, text2[kLinePieceKept] = {};
+  };
+  ArcTail arcTails_[2];
+  LineTail lineTails_[2];
+  int olderArc_ = 0, olderLine_ = 0;  // the ready text the next new one replaces
   FieldText arc_[5], line_[4];
+  FractionText arcX_, lineX1_, lineX2_;  // the x coordinates beside a ready text
+
+  char* WriteArc(const ArcRecord& a, char* out);
+  char* WriteLine(const LineRecord& l, char* out);
 };
 
 // Where a run's records go: the output file, or a test's collector.

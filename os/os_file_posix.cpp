@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "os/os_primitives.h"
@@ -214,3 +217,59 @@ FileError CheckPlainTarget(const NativePath& path) {
 }
 
 }  // namespace quevra::os
+
+// The write-behind thread of os_file: pthreads and POSIX semaphores.
+namespace quevra::os::sys {
+namespace {
+
+void* ThreadEntry(void* slot) {
+  const ThreadSlot& thread = *static_cast<ThreadSlot*>(slot);
+  thread.body(thread.context);
+  return nullptr;
+}
+
+}  // namespace
+
+bool StartThread(ThreadSlot& thread) {
+  pthread_t id;
+  // The default stack is megabytes of address space; the writer needs little.
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  const int started = pthread_create(&id, &attributes, ThreadEntry, &thread);
+  pthread_attr_destroy(&attributes);
+  if (started != 0) return false;
+  thread.handle = static_cast<std::intptr_t>(id);
+  return true;
+}
+
+void JoinThread(ThreadSlot& thread) {
+  pthread_join(static_cast<pthread_t>(thread.handle), nullptr);
+  thread.handle = 0;
+}
+
+std::intptr_t NewSemaphore(unsigned initial) {
+  auto* semaphore = new (std::nothrow) sem_t;
+  if (semaphore == nullptr) return 0;
+  if (sem_init(semaphore, 0, initial) != 0) {
+    delete semaphore;
+    return 0;
+  }
+  return reinterpret_cast<std::intptr_t>(semaphore);
+}
+
+void WaitSemaphore(std::intptr_t semaphore) {
+  while (sem_wait(reinterpret_cast<sem_t*>(semaphore)) != 0 && errno == EINTR) {
+  }
+}
+
+void PostSemaphore(std::intptr_t semaphore) { sem_post(reinterpret_cast<sem_t*>(semaphore)); }
+
+void DeleteSemaphore(std::intptr_t& semaphore) {
+  auto* s = reinterpret_cast<sem_t*>(semaphore);
+  sem_destroy(s);
+  delete s;
+  semaphore = 0;
+}
+
+}  // namespace quevra::os::sys

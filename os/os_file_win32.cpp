@@ -246,3 +246,46 @@ FileError CheckPlainTarget(const NativePath& path) {
 }
 
 }  // namespace quevra::os
+
+// The write-behind thread of os_file: a Win32 thread and semaphores, not the
+// C++ thread library, which would bring winpthread into the executables.
+namespace quevra::os::sys {
+namespace {
+
+DWORD WINAPI ThreadEntry(void* slot) {
+  const ThreadSlot& thread = *static_cast<ThreadSlot*>(slot);
+  thread.body(thread.context);
+  return 0;
+}
+
+}  // namespace
+
+bool StartThread(ThreadSlot& thread) {
+  const HANDLE h = CreateThread(nullptr, 256 * 1024, ThreadEntry, &thread,
+                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (h == nullptr) return false;
+  thread.handle = Value(h);
+  return true;
+}
+
+void JoinThread(ThreadSlot& thread) {
+  WaitForSingleObject(Handle(thread.handle), INFINITE);
+  CloseHandle(Handle(thread.handle));
+  thread.handle = 0;
+}
+
+std::intptr_t NewSemaphore(unsigned initial) {
+  const HANDLE h = CreateSemaphoreW(nullptr, static_cast<LONG>(initial), 0x7fffffff, nullptr);
+  return h == nullptr ? 0 : Value(h);
+}
+
+void WaitSemaphore(std::intptr_t semaphore) { WaitForSingleObject(Handle(semaphore), INFINITE); }
+
+void PostSemaphore(std::intptr_t semaphore) { ReleaseSemaphore(Handle(semaphore), 1, nullptr); }
+
+void DeleteSemaphore(std::intptr_t& semaphore) {
+  CloseHandle(Handle(semaphore));
+  semaphore = 0;
+}
+
+}  // namespace quevra::os::sys

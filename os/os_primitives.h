@@ -66,4 +66,14 @@ bool IsPlainFile(const NativePath& path);
 // Calls `visit` with the name of every entry of `folder`.
 void ForEachName(const NativePath& folder, const std::function<void(const NativePath&)>& visit);
 
+// A thread running thread.body(thread.context); false when none can be started.
+bool StartThread(ThreadSlot& thread);
+// Waits until the thread has ended.
+void JoinThread(ThreadSlot& thread);
+// Counting semaphores starting at `initial`; 0 when none can be made.
+std::intptr_t NewSemaphore(unsigned initial);
+void WaitSemaphore(std::intptr_t semaphore);
+void PostSemaphore(std::intptr_t semaphore);
+void DeleteSemaphore(std::intptr_t& semaphore);
+
 }  // namespace quevra::os::sys

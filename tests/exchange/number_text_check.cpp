@@ -1,6 +1,7 @@
 // quevra-number-text-check: NumberText against the to_chars oracle, byte for
-// byte, on about 1.7 · 10^8 values chosen where a fixed-point formatter goes
-// wrong, and the eight-digit writer on every input it can get.
+// byte, on about 1.9 · 10^8 values chosen where a fixed-point formatter goes
+// wrong, FractionText on the same values as streams, and the eight-digit
+// writers on every input they can get.
 //
 //   quevra-number-text-check [--quick] [--seed N]
 //
@@ -131,6 +132,49 @@ void WorkingRange(int, std::size_t size, Rng& rng, Values& out) {
   }
 }
 
+// Whole numbers of every length below 2^53 (NumberText writes those below
+// 10^15 by their digits alone), the ones next to 10^k, and their neighbours,
+// which are not whole.
+void WholeNumbers(int index, std::size_t size, Rng& rng, Values& out) {
+  if (index == 0)
+    for (double p = 1; p < 1e16; p *= 10)
+      for (double d = -3; d <= 3; ++d) AddWithNeighbours(p + d, 2, out);
+  std::uniform_int_distribution<int> bits(1, 53);
+  while (out.size() < size) {
+    const std::uint64_t n = rng() >> (64 - bits(rng));
+    if (n != 0) AddWithNeighbours(WithRandomSign(static_cast<double>(n), rng), 1, out);
+  }
+}
+
+// Streams as a wave along the x axis writes them: two interleaved sequences
+// x0 + k · step with whole steps, so that FractionText finds its fractions
+// again, from 1 to 10^14 and across binary octaves; x0 random, or an exact tie
+// of its last decimal (n + t / 2^(d+1), t odd), which rounds by the fraction's
+// parity alone.
+void SteppedByWholeNumbers(int, std::size_t size, Rng& rng, Values& out) {
+  std::uniform_int_distribution<int> level(0, 13);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  while (out.size() < size) {
+    double x0[2], step[2];
+    for (int s = 0; s < 2; ++s) {
+      const int e = level(rng);
+      const double low = std::pow(10.0, e);
+      const int d = DecimalsAt(e);
+      if ((rng() & 3) == 0 && d < 40) {
+        const double scale = std::ldexp(1.0, d + 1);
+        x0[s] = std::floor(low * (1 + 9 * unit(rng))) + static_cast<double>((rng() % 1000) * 2 + 1) / scale;
+      } else {
+        x0[s] = low * (1 + 9 * unit(rng));
+      }
+      const double steps[] = {1, 30, 60, 64, std::floor(1 + unit(rng) * 1e4)};
+      step[s] = steps[rng() % std::size(steps)] * ((rng() & 7) == 0 ? -1 : 1);
+    }
+    const double sign = (rng() & 3) == 0 ? -1.0 : 1.0;
+    for (int k = 0; k < 2000; ++k)
+      for (int s = 0; s < 2; ++s) out.push_back(sign * (x0[s] + k * step[s]));
+  }
+}
+
 void Subnormals(int index, std::size_t size, Rng& rng, Values& out) {
   if (index == 0)
     for (std::uint64_t m = 1; m < 1000; ++m) {  // the smallest, and the edge to the normals
@@ -232,14 +276,21 @@ class Checker {
 public:
   explicit Checker(std::uint64_t seed) : seed_(seed) {}
 
-  // Every n < 10^8 through EightDigits against the plain division.
+  // Every n < 10^8 through EightDigits and EightDigitsWord against the plain
+  // division.
   void CheckDigits(std::uint32_t from, std::uint32_t to) {
-    char got[8], expected[8];
+    char got[8], word[8], expected[8];
     for (std::uint32_t n = from; n < to; ++n) {
       quevra::digits::EightDigits(n, got);
+      const std::uint64_t digits = quevra::digits::EightDigitsWord(n);
+      for (int i = 0; i < 8; ++i) word[i] = static_cast<char>(digits >> (8 * i));
       for (std::uint32_t i = 8, rest = n; i-- > 0; rest /= 10) expected[i] = static_cast<char>('0' + rest % 10);
       if (std::memcmp(got, expected, 8) != 0) {
         Report({static_cast<double>(n), std::string(got, 8), std::string(expected, 8), "eight digits"});
+        return;
+      }
+      if (std::memcmp(word, expected, 8) != 0) {
+        Report({static_cast<double>(n), std::string(word, 8), std::string(expected, 8), "eight digits, word"});
         return;
       }
     }
@@ -251,12 +302,16 @@ public:
     values.reserve(size + 1024);
     family.fill(index, size, rng, values);
     char got[quevra::kNumberTextMax], expected[quevra::test::kOracleTextMax];
+    quevra::FractionText stream;  // the family's values in their order, as one stream
     for (const double v : values) {
-      char* gotEnd = quevra::NumberText(v, got);
       char* expectedEnd = quevra::test::OracleNumberText(v, expected);
-      if (gotEnd - got != expectedEnd - expected ||
-          std::memcmp(got, expected, static_cast<std::size_t>(gotEnd - got)) != 0)
-        Report({v, std::string(got, gotEnd), std::string(expected, expectedEnd), family.name});
+      const std::string_view want(expected, static_cast<std::size_t>(expectedEnd - expected));
+      char* gotEnd = quevra::NumberText(v, got);
+      if (std::string_view(got, static_cast<std::size_t>(gotEnd - got)) != want)
+        Report({v, std::string(got, gotEnd), std::string(want), family.name});
+      gotEnd = stream.Write(v, got);
+      if (std::string_view(got, static_cast<std::size_t>(gotEnd - got)) != want)
+        Report({v, std::string(got, gotEnd), std::string(want), "FractionText"});
     }
     std::lock_guard lock(mutex_);
     counts_[family.name] += values.size();
@@ -311,6 +366,8 @@ int main(int argc, char** argv) {
       {"random bit patterns", quick ? 1 : 16, RandomBits},
       {"working range", quick ? 2 : 24, WorkingRange},
       {"subnormals", quick ? 1 : 4, Subnormals},
+      {"whole numbers", quick ? 1 : 8, WholeNumbers},
+      {"stepped by whole numbers", quick ? 2 : 16, SteppedByWholeNumbers},
       {"ties at 12 decimals", kTie12Chunks, AllTwelveDecimalTies},
       {"ties at 11 to -2 decimals", quick ? 2 : 24, Ties},
       {"near halfway", quick ? 2 : 20, NearHalfway},
@@ -345,7 +402,7 @@ int main(int argc, char** argv) {
   for (std::thread& t : pool) t.join();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  std::printf("eight digits: all %u inputs below 10^8\n", kDigitSlices * 1000000u);
+  std::printf("eight digits, both writers: all %u inputs below 10^8\n", kDigitSlices * 1000000u);
   for (const auto& [name, count] : checker.Counts()) std::printf("%-26s %12llu\n", name.c_str(),
                                                                   static_cast<unsigned long long>(count));
   std::printf("NumberText against the oracle: %llu values, seed %llu, %u threads, %.1f s: %s\n",

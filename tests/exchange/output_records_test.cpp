@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "run/run_execute.h"
+#include "support/collect.h"
 #include "support/temp_dir.h"
+#include "wave/emission.h"
 
 namespace quevra {
 namespace {
@@ -110,6 +113,69 @@ TEST(OutputFileTest, RepeatedValuesWriteTheSameTextsAsFreshOnes) {
     out.AppendRecords(std::span(records).subspan(i, std::min<std::size_t>(3, records.size() - i)));
   ASSERT_FALSE(out.CloseOutputFile().failed());
   EXPECT_EQ(ReadAll(dir.path() / "temp.txt"), expected);
+}
+
+std::string WrittenThroughOutputFile(std::span<const Record> records) {
+  test::TempDir dir;
+  OutputFile out;
+  EXPECT_FALSE(out.OpenOutputFile(dir.path()).failed());
+  for (std::size_t i = 0; i < records.size(); i += 4)  // the wave's groups of up to four
+    out.AppendRecords(records.subspan(i, std::min<std::size_t>(4, records.size() - i)));
+  EXPECT_FALSE(out.CloseOutputFile().failed());
+  return ReadAll(dir.path() / "temp.txt");
+}
+
+std::string FreshTexts(std::span<const Record> records) {
+  std::string expected;
+  for (const Record& r : records) expected += RecordText(r) + "\r\n";
+  return expected;
+}
+
+// What follows the x coordinates is copied when it repeats: records of a kind
+// that agree in all but x, then differ in one other field each (an end angle
+// as in a wave's first and last pass), 0 and -0 (the same text), texts of the
+// longest kept size, and texts too long to keep. Each must read as its own.
+TEST(OutputFileTest, ReadyTextsAfterTheXCoordinatesAreThoseOfFreshRecords) {
+  const double tails[][4] = {
+      {-20, 20, 349.96077, 190.03922},     {-80, 20, 169.96077, 10.03922},
+      {-20, 20, 349.96077, 10.03922},      {-20, 20, 169.96077, 190.03922},
+      {-20, 21, 349.96077, 190.03922},     {-21, 20, 349.96077, 190.03922},
+      {0.0, 20, 0.0, 180},                 {-0.0, 20, -0.0, 180},
+      {-123456789012.345, -98765432109.876, 359.99999999999994, 123.456789012345},
+      {1e20, -1e20, 1e21, 2e21},           {-20, 1e20, 349.96077, 190.03922},
+  };
+  std::vector<Record> records;
+  std::uint32_t state = 7;
+  for (int i = 0; i < 4000; ++i) {
+    state = state * 1103515245u + 12345u;
+    const double* t = tails[(state >> 16) % std::size(tails)];
+    const double x = 30.0 * i + 0.6938 * (i % 3);
+    const double* u = tails[(state >> 8) % std::size(tails)];
+    if (i % 2 == 0) records.push_back(ArcRecord{x, t[0], t[1], t[2], t[3]});
+    else records.push_back(LineRecord{x, t[(i / 2) % 4], -x, u[(i / 3) % 4]});
+  }
+  EXPECT_EQ(WrittenThroughOutputFile(records), FreshTexts(records));
+}
+
+// Whole waves, the x axis (where only x changes) and other directions (where
+// it all changes, and a ready text never fits): the writer's bytes are those
+// of each record written on its own.
+TEST(OutputFileTest, WavesInEveryDirectionWriteTheTextsOfTheirRecords) {
+  const HostPoints directions[] = {
+      {{0, 0}, {3000, 0}},     {{0, 0}, {-3000, 0}},    {{0, 0}, {0, 3000}},
+      {{0, 0}, {0, -3000}},    {{5, 7}, {2126, 2128}},  {{-1e5, 3}, {-97000, -1.5}},
+      {{0.1, -0.0}, {2900.1, 0.0}},
+  };
+  for (const bool separate : {false, true})
+    for (const HostPoints& points : directions) {
+      const WavePlan plan = PlanWave({100, separate ? 10.0 : 20.0, 30, false}, points);
+      ASSERT_TRUE(plan.wave) << TextOf(plan.refusal);
+      test::CollectingSink sink;
+      EmitWave(*plan.wave, sink);
+      ASSERT_GT(sink.records.size(), 150u);
+      EXPECT_EQ(WrittenThroughOutputFile(sink.records), FreshTexts(sink.records))
+          << points.direction.x << ", " << points.direction.y << (separate ? ", separate turns" : "");
+    }
 }
 
 TEST(OutputFileTest, TargetFolderFailsAndLeavesNoTemporaryFile) {

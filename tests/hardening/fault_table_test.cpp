@@ -64,6 +64,10 @@ constexpr std::string_view kPrevious = "ci 1 2 3 4 5\r\n0 0 1 1\r\nci 9 9 3 0 90
 constexpr std::string_view kPoints = "hp1 a b 0 0\r\nhp2 a b 300 0\r\n";
 // 10,000 pitches: about a megabyte of records, far past the full disk's 64 KiB.
 constexpr std::string_view kFarPoints = "hp1 a b 0 0\r\nhp2 a b 300000 0\r\n";
+// 100,000 pitches, 12 MB: a disk full at 2 MiB fails a write of the second
+// thread, which writes from the first full buffer on.
+constexpr std::string_view kFartherPoints = "hp1 a b 0 0\r\nhp2 a b 3000000 0\r\n";
+constexpr std::size_t kWriteBehindSpace = 2 << 20;
 // With radius 10: five million pitches, 606 MB of records, killed after the first megabyte.
 constexpr std::string_view kLongWavePoints = "hp1 a b 0 0\r\nhp2 a b 149999990 0\r\n";
 constexpr RunInput kRadius10 = {"100", "10", "30", 0};
@@ -160,6 +164,7 @@ struct FaultCase {
   Previous previous = Previous::File;  // kPrevious, or a folder with a file in it
   const char* device = nullptr;        // a device "temp.txt" links to, which must stay one
   long long maxBytesRead = -1;         // the run reads at most this (Linux); -1: unchecked
+  std::size_t space = 64 * 1024;       // FileLimit, FullTmpfs: bytes a file or the folder may hold
 };
 
 // A process that runs while the row does: the test process (on POSIX the row
@@ -299,7 +304,8 @@ Report RunInChild(const FaultCase& c, const fs::path& dir) {
         if (geteuid() != 0) return r.skip = "mounting a tmpfs needs root", void();
         if (unshare(CLONE_NEWNS) != 0) return r.skip = "no private mount namespace", void();
         if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+            mount("tmpfs", dir.c_str(), "tmpfs", 0,
+                  ("size=" + std::to_string(c.space) + ",mode=0755").c_str()) != 0)
           return r.skip = std::string("mount failed: ") + std::strerror(errno), void();
       }
       c.arrange(dir);
@@ -313,7 +319,7 @@ Report RunInChild(const FaultCase& c, const fs::path& dir) {
       }
       if (c.fault == Fault::FileLimit) {
         signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{64 * 1024, 64 * 1024};
+        const rlimit limit{c.space, c.space};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return r.skip = "setrlimit failed", void();
       }
       if (c.fault == Fault::NamedTemporary) os::SetProcessBoundTemporaries(false);
@@ -614,6 +620,18 @@ const FaultCase kCases[] = {
      TextOf(Message::OutputUnwritable), ENOSPC},
     {"FileSizeLimitMidWave", Fault::FileLimit, Folder(std::string(kFarPoints)),
      TextOf(Message::OutputUnwritable), EFBIG},
+    {.name = "DiskFullInTheWritingThread",
+     .fault = Fault::FullTmpfs,
+     .arrange = Folder(std::string(kFartherPoints)),
+     .message = TextOf(Message::OutputUnwritable),
+     .reason = ENOSPC,
+     .space = kWriteBehindSpace},
+    {.name = "FileSizeLimitInTheWritingThread",
+     .fault = Fault::FileLimit,
+     .arrange = Folder(std::string(kFartherPoints)),
+     .message = TextOf(Message::OutputUnwritable),
+     .reason = EFBIG,
+     .space = kWriteBehindSpace},
     // The rename replaces the link, not the device: the run writes a regular
     // file and /dev/full is never opened.
     {.name = "TempTxtLinksToDevFull",
