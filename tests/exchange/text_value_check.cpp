@@ -39,6 +39,7 @@
 #include "exchange/text_value.h"
 #include "run/run_execute.h"
 #include "wave/emission.h"
+#include "support/oracle_check.h"
 
 namespace {
 
@@ -441,19 +442,10 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false;
-  std::uint64_t seed = 1;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--quick") {
-      quick = true;
-    } else if (arg == "--seed" && i + 1 < argc) {
-      seed = std::strtoull(argv[++i], nullptr, 10);
-    } else {
-      std::fprintf(stderr, "usage: %s [--quick] [--seed N]\n", argv[0]);
-      return 2;
-    }
-  }
+  const std::optional<quevra::test::CheckOptions> options = quevra::test::ParseCheckOptions(argc, argv);
+  if (!options) return 2;
+  const bool quick = options->quick;
+  const std::uint64_t seed = options->seed;
   constexpr std::size_t kChunk = std::size_t{1} << 20;
   const std::size_t size = quick ? kChunk / 64 : kChunk;
   const std::vector<Family> families = {
@@ -479,19 +471,10 @@ int main(int argc, char** argv) {
   });
 
   Checker checker(seed);
-  std::atomic<std::size_t> next{0};
-  const auto start = std::chrono::steady_clock::now();
-  auto work = [&] {
-    for (std::size_t t; (t = next++) < tasks.size();) {
-      const Task& task = tasks[t];
-      checker.CheckFamily(families[static_cast<std::size_t>(task.family)], task.family, task.index, size);
-    }
-  };
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<std::thread> pool;
-  for (unsigned i = 0; i < threads; ++i) pool.emplace_back(work);
-  for (std::thread& t : pool) t.join();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto [seconds, threads] = quevra::test::RunOnAllCores(tasks.size(), [&](std::size_t t) {
+    const Task& task = tasks[t];
+    checker.CheckFamily(families[static_cast<std::size_t>(task.family)], task.family, task.index, size);
+  });
 
   for (const auto& [name, count] : checker.Counts())
     std::printf("%-24s %12llu texts %7.1f thread-s\n", name.c_str(), static_cast<unsigned long long>(count),
