@@ -9,6 +9,7 @@ to a PDF, and the page is not blank.
 Usage: dxf_clients.py QUEVRA_RUN WORKDIR (run by /usr/bin/python3, which has
 Debian's python3-ezdxf)"""
 import math
+import os
 import pathlib
 import shutil
 import subprocess
@@ -203,6 +204,16 @@ class PrintedByLibreCad(unittest.TestCase):
         width, height, dark = dark_pixels(page)
         self.assertGreater(dark, 500)
         self.assertLess(dark, 0.05 * width * height)
+
+
+class ClientsPresent(unittest.TestCase):
+    """CI installs both clients (tools/env.sh): there a missing one is a
+    failure, not a skip that a green run would hide."""
+
+    @unittest.skipUnless(os.environ.get("CI") == "true", "only CI must have both clients")
+    def test_both_clients_are_there(self):
+        self.assertIsNotNone(ezdxf, NO_EZDXF)
+        self.assertFalse(LIBRECAD is None or PDFTOPPM is None, NO_LIBRECAD)
 
 
 if __name__ == "__main__":
