@@ -34,6 +34,7 @@
 #include "exchange/number_text.h"
 #include "support/number_text_oracle.h"
 #include "support/oracle_check.h"
+#include "support/random_wave.h"
 #include "run/run_execute.h"
 #include "wave/emission.h"
 
@@ -93,25 +94,10 @@ void RunNumbers(int index, std::size_t size, Rng& rng, Values& out) {
   const double pitches = index == 0 && size >= (std::size_t{1} << 20)
                              ? 1e6
                              : std::max(1.0, std::floor(static_cast<double>(size) / 9.0));
-  quevra::WaveParams params{100.0, 20.0, 30.0, false};
-  quevra::HostPoints points{{0.0, 0.0}, {40.0 + 30.0 * pitches, 0.0}};
-  for (int attempt = 0; index > 0; ++attempt) {
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const double rounding = std::pow(10.0, std::floor(unit(rng) * 4.0));  // 0 to 3 decimals
-    auto field = [&](double low, double high) {
-      return std::round((low + unit(rng) * (high - low)) * rounding) / rounding;
-    };
-    params = {field(1.0, 500.0), field(0.5, 200.0), field(0.5, 300.0), (rng() & 1) != 0};
-    const double angle = unit(rng) * 6.283185307179586;
-    const double length = params.radius * 2.0 + params.width * pitches;
-    points.base = {field(-1e5, 1e5), field(-1e5, 1e5)};
-    points.direction = {points.base.x + length * std::cos(angle), points.base.y + length * std::sin(angle)};
-    if (PlanWave(params, points).wave || attempt > 100) break;
-  }
-  const quevra::WavePlan plan = PlanWave(params, points);
-  if (!plan.wave) return;
+  const std::optional<quevra::Wave> wave = quevra::test::RandomWave(index, pitches, rng);
+  if (!wave) return;
   RunSink sink(out);
-  EmitWave(*plan.wave, sink);
+  EmitWave(*wave, sink);
 }
 
 // Any bit pattern that is a finite double.

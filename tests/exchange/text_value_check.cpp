@@ -40,6 +40,7 @@
 #include "run/run_execute.h"
 #include "wave/emission.h"
 #include "support/oracle_check.h"
+#include "support/random_wave.h"
 
 namespace {
 
@@ -218,25 +219,10 @@ private:
 
 void RunTexts(int index, std::size_t size, Rng& rng, Cases& out) {
   const double pitches = std::max(1.0, std::floor(static_cast<double>(size) / 9.0));
-  quevra::WaveParams params{100.0, 20.0, 30.0, false};
-  quevra::HostPoints points{{0.0, 0.0}, {40.0 + 30.0 * pitches, 0.0}};
-  for (int attempt = 0; index > 0; ++attempt) {
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const double rounding = std::pow(10.0, std::floor(unit(rng) * 4.0));
-    auto field = [&](double low, double high) {
-      return std::round((low + unit(rng) * (high - low)) * rounding) / rounding;
-    };
-    params = {field(1.0, 500.0), field(0.5, 200.0), field(0.5, 300.0), (rng() & 1) != 0};
-    const double angle = unit(rng) * 6.283185307179586;
-    const double length = params.radius * 2.0 + params.width * pitches;
-    points.base = {field(-1e5, 1e5), field(-1e5, 1e5)};
-    points.direction = {points.base.x + length * std::cos(angle), points.base.y + length * std::sin(angle)};
-    if (PlanWave(params, points).wave || attempt > 100) break;
-  }
-  const quevra::WavePlan plan = PlanWave(params, points);
-  if (!plan.wave) return;
+  const std::optional<quevra::Wave> wave = quevra::test::RandomWave(index, pitches, rng);
+  if (!wave) return;
   RunSink sink(out);
-  EmitWave(*plan.wave, sink);
+  EmitWave(*wave, sink);
 }
 
 // Random doubles, their shortest texts and their texts of 17 and of 25 digits.
