@@ -72,22 +72,6 @@ struct Family {
 
 // The numbers of whole runs: the benchmark's wave (the defaults along +x), then
 // waves of random parameters, base points and directions.
-class RunSink final : public quevra::RecordSink {
-public:
-  explicit RunSink(Values& out) : out_(out) {}
-  void AppendRecords(std::span<const quevra::Record> records) override {
-    for (const quevra::Record& r : records) {
-      if (const auto* a = std::get_if<quevra::ArcRecord>(&r))
-        out_.insert(out_.end(), {a->centreX, a->centreY, a->radius, a->startAngle, a->endAngle});
-      else if (const auto* l = std::get_if<quevra::LineRecord>(&r))
-        out_.insert(out_.end(), {l->x1, l->y1, l->x2, l->y2});
-    }
-  }
-
-private:
-  Values& out_;
-};
-
 void RunNumbers(int index, std::size_t size, Rng& rng, Values& out) {
   // About nine numbers per pitch; the first chunk of the full check is the
   // benchmark's wave of 10^6 pitches.
@@ -95,9 +79,7 @@ void RunNumbers(int index, std::size_t size, Rng& rng, Values& out) {
                              ? 1e6
                              : std::max(1.0, std::floor(static_cast<double>(size) / 9.0));
   const std::optional<quevra::Wave> wave = quevra::test::RandomWave(index, pitches, rng);
-  if (!wave) return;
-  RunSink sink(out);
-  EmitWave(*wave, sink);
+  if (wave) quevra::test::ForEachNumber(*wave, [&out](double v) { out.push_back(v); });
 }
 
 // Any bit pattern that is a finite double.

@@ -197,32 +197,14 @@ struct Family {
 
 // The numbers of whole runs, as NumberText writes them into temp.txt: the
 // benchmark's wave first, then waves of random parameters and directions.
-class RunSink final : public quevra::RecordSink {
-public:
-  explicit RunSink(Cases& out) : out_(out) {}
-  void AppendRecords(std::span<const quevra::Record> records) override {
-    for (const quevra::Record& r : records) {
-      if (const auto* a = std::get_if<quevra::ArcRecord>(&r))
-        for (double v : {a->centreX, a->centreY, a->radius, a->startAngle, a->endAngle}) Add(v);
-      else if (const auto* l = std::get_if<quevra::LineRecord>(&r))
-        for (double v : {l->x1, l->y1, l->x2, l->y2}) Add(v);
-    }
-  }
-
-private:
-  void Add(double v) {
-    char text[quevra::kNumberTextMax];
-    out_.push_back(Parse(std::string(text, quevra::NumberText(v, text))));
-  }
-  Cases& out_;
-};
-
 void RunTexts(int index, std::size_t size, Rng& rng, Cases& out) {
   const double pitches = std::max(1.0, std::floor(static_cast<double>(size) / 9.0));
   const std::optional<quevra::Wave> wave = quevra::test::RandomWave(index, pitches, rng);
   if (!wave) return;
-  RunSink sink(out);
-  EmitWave(*wave, sink);
+  quevra::test::ForEachNumber(*wave, [&out](double v) {
+    char text[quevra::kNumberTextMax];
+    out.push_back(Parse(std::string(text, quevra::NumberText(v, text))));
+  });
 }
 
 // Random doubles, their shortest texts and their texts of 17 and of 25 digits.

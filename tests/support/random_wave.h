@@ -1,13 +1,18 @@
 #pragma once
 // Whole waves as the exhaustive checks draw their numbers from: chunk 0 the
-// defaults along +x, every other chunk a random wave that the run accepts.
+// defaults along +x, every other chunk a random wave that the run accepts;
+// and the numbers their records hold.
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <random>
+#include <span>
+#include <variant>
 
+#include "exchange/output_records.h"
 #include "run/run_execute.h"
+#include "wave/emission.h"
 
 namespace quevra::test {
 
@@ -31,6 +36,31 @@ inline std::optional<Wave> RandomWave(int index, double pitches, std::mt19937_64
     if (PlanWave(params, points).wave || attempt > 100) break;
   }
   return PlanWave(params, points).wave;
+}
+
+// The records' numbers one by one, in the order the records hold them.
+template <typename Each>
+class NumberSink final : public RecordSink {
+public:
+  explicit NumberSink(Each& each) : each_(each) {}
+  void AppendRecords(std::span<const Record> records) override {
+    for (const Record& r : records) {
+      if (const auto* a = std::get_if<ArcRecord>(&r))
+        for (double v : {a->centreX, a->centreY, a->radius, a->startAngle, a->endAngle}) each_(v);
+      else if (const auto* l = std::get_if<LineRecord>(&r))
+        for (double v : {l->x1, l->y1, l->x2, l->y2}) each_(v);
+    }
+  }
+
+private:
+  Each& each_;
+};
+
+// Emits `wave` and calls `each` with every number of its arcs and lines.
+template <typename Each>
+void ForEachNumber(const Wave& wave, Each each) {
+  NumberSink<Each> sink(each);
+  EmitWave(wave, sink);
 }
 
 }  // namespace quevra::test
