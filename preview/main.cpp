@@ -5,6 +5,7 @@
 // only when complete, and never over one of the files it reads.
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -23,6 +24,7 @@
 #include <io.h>
 #include <stdlib.h>
 
+#include "win32/console_text.h"
 #include "win32/system_message.h"
 #include "win32/text_convert.h"
 #endif
@@ -63,9 +65,27 @@ FileError StandardOutputError() {
   return {static_cast<std::uint32_t>(errno != 0 ? errno : EIO)};
 }
 
+// A message on standard error, formatted as printf does; on Windows as
+// characters when standard error is a console.
+[[gnu::format(printf, 1, 2)]] void Say(const char* format, ...) {
+  std::va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+#ifdef _WIN32
+  (void)quevra::win32::WriteText(stderr, text);
+#else
+  std::fwrite(text.data(), 1, text.size(), stderr);
+#endif
+}
+
 // "cannot read PATH" or "cannot write PATH", and the system's reason below it.
 void FileMessage(const char* what, const std::string& path, FileError error) {
-  std::fprintf(stderr, "quevra-preview: cannot %s %s\n%s\n", what, path.c_str(), Reason(error).c_str());
+  Say("quevra-preview: cannot %s %s\n%s\n", what, path.c_str(), Reason(error).c_str());
 }
 
 // Feeds `reader` the whole file. Only regular files are read: a FIFO or a
@@ -85,7 +105,7 @@ struct FirstPass : quevra::preview::RecordVisitor {
   explicit FirstPass(const std::string& name) : input(name) {}
   void OnElement(const quevra::preview::Element& e) override { extent.Add(e); }
   void OnProblem(const quevra::preview::Problem& p) override {
-    std::fprintf(stderr, "%s:%llu: %s%s\n", input.c_str(), static_cast<unsigned long long>(p.line),
+    Say("%s:%llu: %s%s\n", input.c_str(), static_cast<unsigned long long>(p.line),
                  p.what.c_str(), p.skipped ? "; line skipped" : "");
     skipped = skipped || p.skipped;
   }
@@ -116,7 +136,7 @@ bool OutputAllowed(const std::string& output, const std::string& input, const st
       quevra::os::FileIdentity inputFile;
       if (!in.path.empty() && !quevra::os::IdentifyFile(PathOf(in.path), inputFile).failed() &&
           inputFile == outputFile) {
-        std::fprintf(stderr, "quevra-preview: %s is the %s %s; not written over\n", output.c_str(),
+        Say("quevra-preview: %s is the %s %s; not written over\n", output.c_str(),
                      in.what, in.path.c_str());
         return false;
       }
@@ -143,19 +163,19 @@ int Run(const std::vector<std::string>& args) {
     }
     if (target != nullptr) {
       if (i + 1 >= args.size()) {
-        std::fputs(kUsage, stderr);
+        Say("%s", kUsage);
         return kFailed;
       }
       *target = args[++i];
     } else if (input.empty() && !arg.starts_with("-")) {
       input = arg;
     } else {
-      std::fputs(kUsage, stderr);
+      Say("%s", kUsage);
       return kFailed;
     }
   }
   if (input.empty()) {
-    std::fputs(kUsage, stderr);
+    Say("%s", kUsage);
     return kFailed;
   }
   if (!output.empty() && !OutputAllowed(output, input, points)) return kFailed;
@@ -172,12 +192,12 @@ int Run(const std::vector<std::string>& args) {
     }
     const quevra::PointFile file = parser.Finish();
     if (!file.hasBase || !file.hasDirection) {
-      std::fprintf(stderr, "%s: no complete hp1 and hp2 lines; points not marked\n",
+      Say("%s: no complete hp1 and hp2 lines; points not marked\n",
                    points.c_str());
     } else if (const quevra::HostPoints host{{file.base.x, file.base.y},
                                              {file.direction.x, file.direction.y}};
                !quevra::preview::Drawable(host)) {
-      std::fprintf(stderr, "%s: a coordinate is not finite or beyond ±1e300; points not marked\n",
+      Say("%s: a coordinate is not finite or beyond ±1e300; points not marked\n",
                    points.c_str());
       skipped = true;
     } else {
@@ -232,7 +252,8 @@ int Run(const std::vector<std::string>& args) {
 // The command line as UTF-16, made UTF-8 as quevra-run makes it: a narrow
 // argv in the ANSI code page cannot spell a Japanese file name.
 int wmain(int argc, wchar_t** argv) {
-  // The messages in the same bytes as the native build's: UTF-8, ended by LF.
+  // The messages in the same bytes as the native build's (UTF-8, ended by LF)
+  // to a file or a pipe; a console gets characters (Say).
   // Standard output keeps the C runtime's text mode, as it always had.
   _setmode(_fileno(stderr), _O_BINARY);
   std::vector<std::string> args;
