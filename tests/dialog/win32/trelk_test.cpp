@@ -578,3 +578,10 @@ TEST(TrelkStart, RemovesTheTemporariesOfKilledRunsThenCancelWritesNothing) {
 
 }  // namespace
 }  // namespace quevra::win32
+
+#ifdef QUEVRA_WITHOUT_DPI_FUNCTIONS
+// The program of these tests hides the per-monitor DPI functions (the
+// fallbacks' run): so they are, and the rest of user32 is there.
+bool DpiFunctionsHidden();
+TEST(WithoutDpiFunctions, TheProgramFindsNeitherFunction) { EXPECT_TRUE(DpiFunctionsHidden()); }
+#endif
