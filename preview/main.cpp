@@ -105,8 +105,8 @@ struct FirstPass : quevra::preview::RecordVisitor {
   explicit FirstPass(const std::string& name) : input(name) {}
   void OnElement(const quevra::preview::Element& e) override { extent.Add(e); }
   void OnProblem(const quevra::preview::Problem& p) override {
-    Say("%s:%llu: %s%s\n", input.c_str(), static_cast<unsigned long long>(p.line),
-                 p.what.c_str(), p.skipped ? "; line skipped" : "");
+    Say("%s:%llu: %s%s\n", input.c_str(), static_cast<unsigned long long>(p.line), p.what.c_str(),
+        p.skipped ? "; line skipped" : "");
     skipped = skipped || p.skipped;
   }
 };
@@ -136,8 +136,8 @@ bool OutputAllowed(const std::string& output, const std::string& input, const st
       quevra::os::FileIdentity inputFile;
       if (!in.path.empty() && !quevra::os::IdentifyFile(PathOf(in.path), inputFile).failed() &&
           inputFile == outputFile) {
-        Say("quevra-preview: %s is the %s %s; not written over\n", output.c_str(),
-                     in.what, in.path.c_str());
+        Say("quevra-preview: %s is the %s %s; not written over\n", output.c_str(), in.what,
+            in.path.c_str());
         return false;
       }
     }
@@ -192,13 +192,11 @@ int Run(const std::vector<std::string>& args) {
     }
     const quevra::PointFile file = parser.Finish();
     if (!file.hasBase || !file.hasDirection) {
-      Say("%s: no complete hp1 and hp2 lines; points not marked\n",
-                   points.c_str());
+      Say("%s: no complete hp1 and hp2 lines; points not marked\n", points.c_str());
     } else if (const quevra::HostPoints host{{file.base.x, file.base.y},
                                              {file.direction.x, file.direction.y}};
                !quevra::preview::Drawable(host)) {
-      Say("%s: a coordinate is not finite or beyond ±1e300; points not marked\n",
-                   points.c_str());
+      Say("%s: a coordinate is not finite or beyond ±1e300; points not marked\n", points.c_str());
       skipped = true;
     } else {
       marks = host;

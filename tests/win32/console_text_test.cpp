@@ -71,8 +71,8 @@ class Console : public ::testing::Test {
     for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
       std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
       DWORD read = 0;
-      EXPECT_TRUE(ReadConsoleOutputCharacterW(buffer_, row.data(), static_cast<DWORD>(row.size()), {0, y}, &read))
-          << GetLastError();
+      const DWORD width = static_cast<DWORD>(row.size());
+      EXPECT_TRUE(ReadConsoleOutputCharacterW(buffer_, row.data(), width, {0, y}, &read)) << GetLastError();
       row.resize(read);
       row.erase(row.find_last_not_of(L' ') + 1);
       rows.push_back(row);
@@ -109,10 +109,9 @@ TEST_F(Console, ShowsQuevraRunsMessageAsWritten) {
   quevra::test::TempDir folder;
   EXPECT_EQ(Run(L"\"" + WindowsPath(QUEVRA_RUN_EXE) + L"\"", folder.path()), 3u);
   const std::vector<std::wstring> rows = Rows();
-  EXPECT_TRUE(Shown(rows, L"jwc_temp.txt \u3092\u8aad\u307f\u8fbc\u3081\u307e\u305b\u3093\u3002"))  // を読み込めません。
-      << Listing(rows);
-  EXPECT_TRUE(Shown(rows, L"\u4f5c\u696d\u30d5\u30a9\u30eb\u30c0: "))  // 作業フォルダ:
-      << Listing(rows);
+  // jwc_temp.txt を読み込めません。
+  EXPECT_TRUE(Shown(rows, L"jwc_temp.txt \u3092\u8aad\u307f\u8fbc\u3081\u307e\u305b\u3093\u3002")) << Listing(rows);
+  EXPECT_TRUE(Shown(rows, L"\u4f5c\u696d\u30d5\u30a9\u30eb\u30c0: ")) << Listing(rows);  // 作業フォルダ:
 }
 
 // --help goes to standard output, which is the console as well.
@@ -121,16 +120,17 @@ TEST_F(Console, ShowsQuevraRunsHelpAsWritten) {
   EXPECT_EQ(Run(L"\"" + WindowsPath(QUEVRA_RUN_EXE) + L"\" --help", folder.path()), 0u);
   const std::vector<std::wstring> rows = Rows();
   EXPECT_TRUE(Shown(rows, L"usage: quevra-run")) << Listing(rows);
-  EXPECT_TRUE(Shown(rows, L"jwc_temp.txt \u306e\u57fa\u6e96\u70b9\u3068\u65b9\u5411\u70b9"))  // の基準点と方向点
-      << Listing(rows);
+  // jwc_temp.txt の基準点と方向点
+  EXPECT_TRUE(Shown(rows, L"jwc_temp.txt \u306e\u57fa\u6e96\u70b9\u3068\u65b9\u5411\u70b9")) << Listing(rows);
 }
 
 // A Japanese file name in quevra-preview's message.
 TEST_F(Console, ShowsQuevraPreviewsMessageAsWritten) {
   quevra::test::TempDir folder;
-  EXPECT_EQ(Run(L"\"" + WindowsPath(QUEVRA_PREVIEW_EXE) + L"\" \u6ce2\u7dda.txt", folder.path()), 2u);  // 波線.txt
+  const std::wstring missing = L"\u6ce2\u7dda.txt";  // 波線.txt
+  EXPECT_EQ(Run(L"\"" + WindowsPath(QUEVRA_PREVIEW_EXE) + L"\" " + missing, folder.path()), 2u);
   const std::vector<std::wstring> rows = Rows();
-  EXPECT_TRUE(Shown(rows, L"quevra-preview: cannot read \u6ce2\u7dda.txt")) << Listing(rows);
+  EXPECT_TRUE(Shown(rows, L"quevra-preview: cannot read " + missing)) << Listing(rows);
 }
 
 }  // namespace

@@ -52,5 +52,6 @@ struct HideDpiFunctions {
 bool DpiFunctionsHidden() {
   const HMODULE user32 = GetModuleHandleW(L"user32.dll");
   return GetProcAddress(user32, "GetDpiForWindow") == nullptr &&
-         GetProcAddress(user32, "AdjustWindowRectExForDpi") == nullptr && GetProcAddress(user32, "GetDC") != nullptr;
+         GetProcAddress(user32, "AdjustWindowRectExForDpi") == nullptr &&
+         GetProcAddress(user32, "GetDC") != nullptr;
 }
