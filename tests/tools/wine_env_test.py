@@ -1,7 +1,8 @@
 """tools/wine-env's prefixes, in a prefix of the test's own: the Windows
-version a boot sets stays through a later `run`, and a prefix made with other
+version a boot sets stays through a later `run`, a prefix made with other
 sides of Wine than those installed now (made before wine32 came, which then
-fails every start with "could not load kernel32.dll") is made again.
+fails every start with "could not load kernel32.dll") is made again, and a
+prefix that tools/wine-env never made ready is never removed.
 
 Usage: wine_env_test.py SOURCE_DIR WORK_DIR"""
 import pathlib
@@ -50,6 +51,20 @@ class WineEnvPrefixes(unittest.TestCase):
         self.assertFalse(planted.exists(), "the prefix was not made again")
         self.assertEqual(sides.read_text().strip(), installed)
         self.assertIn(" 10.0.", version(), "a new prefix reports Windows 10")
+
+    def test_a_prefix_it_did_not_make_is_kept(self):
+        # A caller's own prefix (never booted here) with other sides recorded
+        # nowhere: booted as it is, nothing in it removed.
+        shutil.rmtree(PREFIX, ignore_errors=True)
+        self.assertEqual(wine_env("boot").returncode, 0)
+        wine_env("stop", timeout=120)
+        (PREFIX / ".quevra-ready").unlink()
+        (PREFIX / ".quevra-wine-sides").unlink()
+        planted = PREFIX / "drive_c" / "planted.txt"
+        planted.write_text("the caller's\n")
+        done = wine_env("boot")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue(planted.exists(), "a prefix tools/wine-env did not make was removed")
 
 
 if __name__ == "__main__":
