@@ -2,9 +2,12 @@
 // The Execute run: from the three field texts, the uniform option and the
 // point file to "temp.txt". Shows nothing itself: it tells the caller what to do next.
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "os/os_types.h"
 #include "exchange/point_file.h"
@@ -65,6 +68,24 @@ struct WavePlan {
 };
 [[nodiscard]] WavePlan PlanWave(const WaveParams& params, const HostPoints& points);
 
+// The first of the sign checks that refuses the fields' values, in the
+// dialog's order (height, radius, width); none when all three pass.
+std::optional<Message> SignRefusal(const WaveParams& params);
+
+// A path's plan: one wave per straight segment between consecutive points,
+// each the wave PlanWave gives for its two points, so a segment's records are
+// those of the single run from its start to its end. A segment of zero length
+// has no wave (it is skipped, not refused). `segment`: the 1-based number of
+// the first segment refused, with `refusal` its message; 0 when none is. The
+// bound on the records holds for the whole path, so many short segments write
+// no more than one long wave may.
+struct PathPlan {
+  std::vector<std::optional<Wave>> waves;  // one per segment, in path order
+  std::size_t segment = 0;
+  Message refusal{};
+};
+[[nodiscard]] PathPlan PlanPath(const WaveParams& params, std::span<const Point> points);
+
 // The points as the point file gives them.
 HostPoints PointsOf(const PointFile& file);
 
@@ -78,5 +99,20 @@ void RemoveLeftovers(const os::NativePath& workingDirectory);
 // failure leaves "temp.txt" as it was, and the DXF file. Identical points with
 // a DXF file are the identical-points message: a drawing has no message record.
 [[nodiscard]] RunOutcome RunExecute(const RunInput& input, const os::NativePath& workingDirectory);
+
+// quevra-run --path: RunExecute over a path of at least two points instead of
+// the two points (`input.points` is not used). Every segment is planned before
+// anything is written, so a refused one writes nothing; the waves go in path
+// order into the one DXF file, or into one "temp.txt" (the host draws every
+// record it reads, so several waves in it are drawn as they are in the
+// drawing). A path whose every segment has zero length writes nothing and
+// ends with kExitNothingWritten.
+struct PathOutcome {
+  RunOutcome outcome;
+  std::size_t segment = 0;            // the refused segment (1-based) of a ShowMessage; 0 when none
+  std::vector<std::size_t> skipped;  // the segments of zero length (1-based), in order
+};
+[[nodiscard]] PathOutcome RunPath(const RunInput& input, std::span<const Point> points,
+                                  const os::NativePath& workingDirectory);
 
 }  // namespace quevra
