@@ -206,3 +206,16 @@ def test_points_may_be_any_pair_of_numbers():
     expected = quevra.wave((0, 0), (300, 0))
     assert quevra.wave([0, 0], (fractions.Fraction(600, 2), 0)) == expected
     assert quevra.path(((0, 0), [300, 0])) == [expected]
+
+
+def test_the_freecad_command_says_in_one_line_when_it_cannot_load_the_module(tmp_path):
+    # QuevraWave in an interpreter without the module: one line, before
+    # FreeCAD is imported at all, instead of a chain of tracebacks.
+    freecad = pathlib.Path(__file__).parents[2] / "freecad"
+    done = subprocess.run([sys.executable, "-c", "import QuevraWave"], cwd=tmp_path, capture_output=True,
+                          timeout=WATCHDOG, env={"PYTHONPATH": str(freecad), "PATH": "/usr/bin:/bin"})
+    assert done.returncode == 1
+    err = done.stderr.decode("utf-8").splitlines()
+    assert err[-1].startswith("ImportError: QuevraWave: FreeCAD's Python 3."), err
+    assert "cannot load the quevra module" in err[-1] and "PYTHONPATH" in err[-1]
+    assert sum(line.startswith("Traceback") for line in err) == 1, err
