@@ -21,8 +21,8 @@ try:
     import quevra
 except ImportError as error:
     raise ImportError(f"QuevraWave: FreeCAD's Python {sys.version.split()[0]} ({sys.platform}) "
-                      f"cannot load the quevra module ({error}); put the folder of quevra.abi3.so "
-                      f"on PYTHONPATH") from None
+                      f"cannot load the quevra module ({error}); put quevra.abi3.so beside QuevraWave.py "
+                      f"(the macro folder) or on PYTHONPATH") from None
 
 import FreeCAD
 import Part
