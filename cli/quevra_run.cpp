@@ -83,7 +83,7 @@ constexpr std::string_view kHelp =
     "  --uniform           均等割り付け\n"
     "  --base X,Y          基準点。jwc_temp.txt の代わりに使います (--direction と一緒に)\n"
     "  --direction X,Y     方向点 (--base と一緒に)\n"
-    "  --path X1,Y1;X2,Y2;...  折れ線の各区間に 1 本ずつ波線を作図します (--base、--direction とは別に)\n"
+    "  --path X1,Y1;...    折れ線の区間ごとに 1 本ずつ作図します (--base、--direction の代わりに)\n"
     "  --dxf FILE          temp.txt の代わりに FILE へ DXF で書きます\n"
     "  --help              この説明を表示します\n"
     "  --version           バージョンを表示します\n"
