@@ -117,17 +117,13 @@ bool ParsePair(std::string_view text, quevra::Point& point) {
 }
 
 // --path: the points between the semicolons, each one read by ParsePair as
-// --base is, at least two. `pieces` keeps each point's text for the messages.
-bool ParsePath(std::string_view text, std::vector<quevra::Point>& points,
-               std::vector<std::string_view>& pieces) {
-  for (std::size_t start = 0;;) {
+// --base is, at least two.
+bool ParsePath(std::string_view text, std::vector<quevra::Point>& points) {
+  for (std::size_t start = 0; start <= text.size();) {
     const std::size_t end = std::min(text.find(';', start), text.size());
-    const std::string_view piece = text.substr(start, end - start);
     quevra::Point point;
-    if (!ParsePair(piece, point)) return false;
+    if (!ParsePair(text.substr(start, end - start), point)) return false;
     points.push_back(point);
-    pieces.push_back(piece);
-    if (end == text.size()) break;
     start = end + 1;
   }
   return points.size() >= 2;
@@ -204,8 +200,7 @@ int Report(const quevra::RunOutcome& outcome) {
 // The fault of a --path that ParsePath does not take; empty when it does.
 std::string PathError(const std::string& text) {
   std::vector<quevra::Point> points;
-  std::vector<std::string_view> pieces;
-  if (ParsePath(text, points, pieces)) return {};
+  if (ParsePath(text, points)) return {};
   return "--path は 2 点以上を X1,Y1;X2,Y2 の形で指定してください（例: --path \"0,0;300,0;300,200\"）: " + text;
 }
 
@@ -213,19 +208,28 @@ std::string PathError(const std::string& text) {
 // message after its number and its two points as the user wrote them.
 int RunPathOption(const Options& o) {
   std::vector<quevra::Point> points;
-  std::vector<std::string_view> pieces;
-  ParsePath(*o.path, points, pieces);  // checked with the other arguments (PathError)
+  ParsePath(*o.path, points);  // checked with the other arguments (PathError)
   quevra::RunInput input{o.height, o.radius, o.width, o.check1};
   input.dxfFile = o.dxf;
   const quevra::PathOutcome answer = quevra::RunPath(input, points, quevra::os::AsciiPath("."));
-  const auto Segment = [&pieces](std::size_t n) {
-    return "区間 " + std::to_string(n) + " (" + std::string(pieces[n - 1]) + ";" + std::string(pieces[n]) + ")";
+  // "区間 N (Xn,Yn;Xn+1,Yn+1)": the segment's two points are the text between
+  // the (N-1)-th and the (N+1)-th semicolon.
+  const std::string_view text = *o.path;
+  const auto Segment = [text](std::size_t n) {
+    std::size_t start = 0;
+    for (std::size_t i = 1; i < n; ++i) start = text.find(';', start) + 1;
+    const std::size_t end = text.find(';', text.find(';', start) + 1);
+    return "区間 " + std::to_string(n) + " (" + std::string(text.substr(start, end - start)) + ")";
   };
-  for (const std::size_t n : answer.skipped) WriteLine(Segment(n) + " は長さが 0 なので作図しません。");
   if (answer.segment != 0) {
     WriteLine(Segment(answer.segment) + ": " + std::string(quevra::TextOf(answer.outcome.message)));
     return quevra::kExitMessage;
   }
+  // The skipped segments are said once the path was planned: when it was
+  // written, or its output could not be.
+  if (answer.outcome.action == quevra::RunOutcome::Action::EndProcess || answer.outcome.error.failed())
+    for (std::size_t n = 1; n < points.size(); ++n)
+      if (quevra::ZeroLength({points[n - 1], points[n]})) WriteLine(Segment(n) + " は長さが 0 なので作図しません。");
   return Report(answer.outcome);
 }
 

@@ -203,16 +203,17 @@ PyObject* Path(PyObject*, PyObject* args, PyObject* keywords) {
 
   if (const std::optional<quevra::Message> refusal = quevra::SignRefusal(params))
     return Refuse(*refusal, params.uniform);
-  const quevra::PathPlan plan = quevra::PlanPath(params, points);
-  if (plan.segment != 0) return Refuse(plan.refusal, params.uniform, plan.segment);
+  if (const quevra::PathPlan plan = quevra::PlanPath(params, points); plan.segment != 0)
+    return Refuse(plan.refusal, params.uniform, plan.segment);
   PyObject* waves = PyList_New(0);
   if (waves == nullptr) return nullptr;
-  for (std::size_t i = 0; i < plan.waves.size(); ++i) {
-    PyObject* records = plan.waves[i] ? Records(*plan.waves[i]) : PyList_New(0);
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const quevra::HostPoints segment{points[i - 1], points[i]};
+    const bool skipped = quevra::ZeroLength(segment);
+    PyObject* records = skipped ? PyList_New(0) : Records(*quevra::PlanWave(params, segment).wave);
     // quevra-run's line for a skipped segment, as a warning.
     const bool failed = records == nullptr || PyList_Append(waves, records) != 0 ||
-                        (!plan.waves[i] &&
-                         PyErr_WarnEx(PyExc_UserWarning, SkippedText(i + 1).c_str(), 1) != 0);
+                        (skipped && PyErr_WarnEx(PyExc_UserWarning, SkippedText(i).c_str(), 1) != 0);
     Py_XDECREF(records);
     if (failed) {
       Py_DECREF(waves);

@@ -223,54 +223,33 @@ RunOutcome RunExecute(const RunInput& input, const os::NativePath& dir) {
 }
 
 PathPlan PlanPath(const WaveParams& params, std::span<const Point> points) {
-  PathPlan path;
   double records = 0.0;
   for (std::size_t i = 1; i < points.size(); ++i) {
     const HostPoints segment{points[i - 1], points[i]};
-    if (segment.direction.x - segment.base.x == 0.0 && segment.direction.y - segment.base.y == 0.0) {
-      path.waves.emplace_back();
-      continue;
-    }
+    if (ZeroLength(segment)) continue;
     const WavePlan plan = PlanWave(params, segment);
-    if (plan.wave) records += RecordCount(plan.wave->pitchCount, plan.wave->radius, plan.wave->width);
-    if (!plan.wave || records > kMaxRecords) {
-      path.segment = i;
-      path.refusal = plan.wave ? Message::WaveTooLong : plan.refusal;
-      path.waves.clear();
-      return path;
-    }
-    path.waves.push_back(plan.wave);
+    if (!plan.wave) return {i, plan.refusal};
+    records += RecordCount(plan.wave->pitchCount, plan.wave->radius, plan.wave->width);
+    if (records > kMaxRecords) return {i, Message::WaveTooLong};
   }
-  return path;
+  return {};
 }
 
 PathOutcome RunPath(const RunInput& input, std::span<const Point> points, const os::NativePath& dir) {
   RemoveLeftovers(dir);
   const WaveParams params = ParamsOf(input);
-  PathOutcome answer;
-  if (const std::optional<Message> refusal = SignRefusal(params)) {
-    answer.outcome = RunOutcome::Show(*refusal);
-    return answer;
-  }
-
-  const PathPlan plan = PlanPath(params, points);
-  if (plan.segment != 0) {
-    answer.outcome = RunOutcome::Show(plan.refusal);
-    answer.segment = plan.segment;
-    return answer;
-  }
-  for (std::size_t i = 0; i < plan.waves.size(); ++i)
-    if (!plan.waves[i]) answer.skipped.push_back(i + 1);
-  if (answer.skipped.size() == plan.waves.size()) {
-    answer.outcome = RunOutcome::End(kExitNothingWritten);
-    return answer;
-  }
-  const auto emit = [&plan](RecordSink& out) {
-    for (const std::optional<Wave>& wave : plan.waves)
-      if (wave) EmitWave(*wave, out);
+  if (const std::optional<Message> refusal = SignRefusal(params)) return {RunOutcome::Show(*refusal), 0};
+  if (const PathPlan plan = PlanPath(params, points); plan.segment != 0)
+    return {RunOutcome::Show(plan.refusal), plan.segment};
+  bool drawn = false;
+  for (std::size_t i = 1; i < points.size(); ++i) drawn = drawn || !ZeroLength({points[i - 1], points[i]});
+  if (!drawn) return {RunOutcome::End(kExitNothingWritten), 0};
+  const auto emit = [&params, points](RecordSink& out) {
+    for (std::size_t i = 1; i < points.size(); ++i)
+      if (const HostPoints segment{points[i - 1], points[i]}; !ZeroLength(segment))
+        EmitWave(*PlanWave(params, segment).wave, out);
   };
-  answer.outcome = input.dxfFile != nullptr ? WriteDxfFile(*input.dxfFile, emit) : WriteOutputFile(dir, emit);
-  return answer;
+  return {input.dxfFile != nullptr ? WriteDxfFile(*input.dxfFile, emit) : WriteOutputFile(dir, emit), 0};
 }
 
 }  // namespace quevra

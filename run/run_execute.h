@@ -7,7 +7,6 @@
 #include <span>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "os/os_types.h"
 #include "exchange/point_file.h"
@@ -72,15 +71,19 @@ struct WavePlan {
 // dialog's order (height, radius, width); none when all three pass.
 std::optional<Message> SignRefusal(const WaveParams& params);
 
-// A path's plan: one wave per straight segment between consecutive points,
-// each the wave PlanWave gives for its two points, so a segment's records are
-// those of the single run from its start to its end. A segment of zero length
-// has no wave (it is skipped, not refused). `segment`: the 1-based number of
-// the first segment refused, with `refusal` its message; 0 when none is. The
-// bound on the records holds for the whole path, so many short segments write
-// no more than one long wave may.
+// Whether a segment of a path has zero length: it is skipped, not refused.
+constexpr bool ZeroLength(const HostPoints& segment) {
+  return segment.direction.x - segment.base.x == 0.0 && segment.direction.y - segment.base.y == 0.0;
+}
+
+// A path: one wave per straight segment between consecutive points, each the
+// wave PlanWave gives for its two points, so a segment's records are those of
+// the single run from its start to its end. PlanPath plans every segment and
+// keeps no wave (a wave is planned again where it is written, in the same
+// bits): `segment` is the 1-based number of the first one refused, with
+// `refusal` its message; 0 when none is. The bound on the records holds for
+// the whole path, so many short segments write no more than one long wave may.
 struct PathPlan {
-  std::vector<std::optional<Wave>> waves;  // one per segment, in path order
   std::size_t segment = 0;
   Message refusal{};
 };
@@ -105,12 +108,12 @@ void RemoveLeftovers(const os::NativePath& workingDirectory);
 // anything is written, so a refused one writes nothing; the waves go in path
 // order into the one DXF file, or into one "temp.txt" (the host draws every
 // record it reads, so several waves in it are drawn as they are in the
-// drawing). A path whose every segment has zero length writes nothing and
-// ends with kExitNothingWritten.
+// drawing); a segment of zero length (ZeroLength) is skipped. A path whose
+// every segment has zero length writes nothing and ends with
+// kExitNothingWritten.
 struct PathOutcome {
   RunOutcome outcome;
-  std::size_t segment = 0;            // the refused segment (1-based) of a ShowMessage; 0 when none
-  std::vector<std::size_t> skipped;  // the segments of zero length (1-based), in order
+  std::size_t segment = 0;  // the refused segment (1-based) of a ShowMessage; 0 when none
 };
 [[nodiscard]] PathOutcome RunPath(const RunInput& input, std::span<const Point> points,
                                   const os::NativePath& workingDirectory);

@@ -16,39 +16,6 @@ namespace {
 
 const std::string kOld = "old output\r\n";
 
-// The record texts of a planned wave, or of the single wave between two points.
-std::vector<std::string> Texts(const Wave& wave) {
-  test::CollectingSink sink;
-  EmitWave(wave, sink);
-  std::vector<std::string> texts;
-  for (const Record& r : sink.records) texts.push_back(RecordText(r));
-  return texts;
-}
-std::vector<std::string> SingleTexts(const WaveParams& params, Point a, Point b) {
-  const WavePlan plan = PlanWave(params, {a, b});
-  EXPECT_TRUE(plan.wave);
-  return plan.wave ? Texts(*plan.wave) : std::vector<std::string>{};
-}
-
-TEST(PlanPathTest, EachSegmentIsTheSingleWaveOfItsTwoPoints) {
-  const std::vector<std::vector<Point>> paths{
-      {{0, 0}, {300, 0}, {300, 200}},
-      {{12.5, -3.25}, {262.5, 170}, {-40, 90.75}, {12.5, -3.25}},
-      {{0, 0}, {0, -600}, {0, 0}}};
-  for (const bool uniform : {false, true})
-    for (const auto& points : paths) {
-      SCOPED_TRACE(points.size());
-      const WaveParams params = test::Params(54, 10, 15, uniform);
-      const PathPlan plan = PlanPath(params, points);
-      ASSERT_EQ(plan.segment, 0u);
-      ASSERT_EQ(plan.waves.size(), points.size() - 1);
-      for (std::size_t i = 0; i < plan.waves.size(); ++i) {
-        ASSERT_TRUE(plan.waves[i]);
-        EXPECT_EQ(Texts(*plan.waves[i]), SingleTexts(params, points[i], points[i + 1])) << "segment " << i + 1;
-      }
-    }
-}
-
 TEST(PlanPathTest, ZeroLengthIsSkippedARefusalNamesItsSegment) {
   const WaveParams defaults = test::Params(100, 20, 30);
   struct Case {
@@ -59,7 +26,9 @@ TEST(PlanPathTest, ZeroLengthIsSkippedARefusalNamesItsSegment) {
     Message refusal;
   };
   const Case cases[] = {
+      {"an L", {{0, 0}, {300, 0}, {300, 200}}, defaults, 0, {}},
       {"a repeated point", {{0, 0}, {300, 0}, {300, 0}, {300, 200}}, defaults, 0, {}},
+      {"only a repeated point", {{5, 5}, {5, 5}}, defaults, 0, {}},
       {"too far at 2", {{0, 0}, {300, 0}, {1e200, 0}}, defaults, 2, Message::PointsTooFar},
       {"not finite at 3", {{0, 0}, {300, 0}, {300, 200}, {300, INFINITY}}, defaults, 3, Message::CannotDraw},
       {"radius at 1", {{0, 0}, {300, 0}}, test::Params(30, 20, 30), 1, Message::RadiusOverHalfHeight},
@@ -72,14 +41,12 @@ TEST(PlanPathTest, ZeroLengthIsSkippedARefusalNamesItsSegment) {
     EXPECT_EQ(plan.segment, c.segment);
     if (c.segment != 0) {
       EXPECT_EQ(plan.refusal, c.refusal);
-      EXPECT_TRUE(plan.waves.empty());
-    } else {
-      ASSERT_EQ(plan.waves.size(), 3u);
-      EXPECT_TRUE(plan.waves[0] && !plan.waves[1] && plan.waves[2]);
     }
   }
   // Each of the long ones alone is within the bound.
   EXPECT_TRUE(PlanWave(test::Params(100, 20, 25), test::Points(0, 0, 8e7, 0)).wave);
+  EXPECT_TRUE(ZeroLength(test::Points(5, -0.0, 5, 0.0)));
+  EXPECT_FALSE(ZeroLength(test::Points(5, 0, 5, 1e-300)));
 }
 
 TEST(RunPathTest, WritesTheSegmentsInOrderOrNothing) {
@@ -97,8 +64,31 @@ TEST(RunPathTest, WritesTheSegmentsInOrderOrNothing) {
   const PathOutcome written = RunPath({"100", "20", "30", 0}, path, dir.path());
   EXPECT_EQ(written.outcome.action, RunOutcome::Action::EndProcess);
   EXPECT_EQ(written.outcome.exitStatus, kExitWritten);
-  EXPECT_EQ(written.skipped, std::vector<std::size_t>{2});
   EXPECT_EQ(dir.Read("temp.txt"), expected);
+  // In the uniform mode too (each segment's own pitch), and as a DXF file.
+  for (const bool dxf : {false, true}) {
+    SCOPED_TRACE(dxf ? "dxf" : "temp.txt");
+    std::string uniform;
+    for (const HostPoints& segment : {test::Points(0, 0, 300, 0), test::Points(300, 0, 300, 200)}) {
+      test::TempDir single;
+      const os::NativePath file = (single.path() / "w.dxf").native();
+      RunInput input{"54", "10", "15", 1};
+      input.points = &segment;
+      input.dxfFile = dxf ? &file : nullptr;
+      ASSERT_EQ(RunExecute(input, single.path()).exitStatus, kExitWritten);
+      const std::string bytes = single.Read(dxf ? "w.dxf" : "temp.txt");
+      // A DXF file's entities: between the section's start and its end.
+      const std::size_t from = dxf ? bytes.find("ENTITIES\r\n") + 10 : 0;
+      uniform += bytes.substr(from, dxf ? bytes.rfind("  0\r\nENDSEC") - from : std::string::npos);
+    }
+    const os::NativePath file = (dir.path() / "p.dxf").native();
+    RunInput input{"54", "10", "15", 1};
+    input.dxfFile = dxf ? &file : nullptr;
+    ASSERT_EQ(RunPath(input, path, dir.path()).outcome.exitStatus, kExitWritten);
+    const std::string bytes = dir.Read(dxf ? "p.dxf" : "temp.txt");
+    const std::size_t from = dxf ? bytes.find("ENTITIES\r\n") + 10 : 0;
+    EXPECT_EQ(bytes.substr(from, dxf ? bytes.rfind("  0\r\nENDSEC") - from : std::string::npos), uniform);
+  }
 
   // A refusal, of a field or of a segment, and a path of nothing but
   // repeated points: temp.txt as it was.
