@@ -3,7 +3,7 @@ records are temp.txt's records of the same run, kind by kind, each number the
 double its digits read back to; put into an ezdxf drawing they are the one
 chain the DXF clients' check asks for; path() is --path; a refused wave raises
 WaveError with quevra-run's message and the argument it is about.
-Run by ctest (tests/python/CMakeLists.txt) with PYTHONPATH at the built module
+Run by ctest (tests/python/CMakeLists.txt) with PYTHONPATH at the built module, no byte code written into the sources,
 and QUEVRA_RUN the quevra-run beside it, under /usr/bin/python3 (ezdxf)."""
 import math
 import os
@@ -213,7 +213,8 @@ def test_the_freecad_command_says_in_one_line_when_it_cannot_load_the_module(tmp
     # FreeCAD is imported at all, instead of a chain of tracebacks.
     freecad = pathlib.Path(__file__).parents[2] / "freecad"
     done = subprocess.run([sys.executable, "-c", "import QuevraWave"], cwd=tmp_path, capture_output=True,
-                          timeout=WATCHDOG, env={"PYTHONPATH": str(freecad), "PATH": "/usr/bin:/bin"})
+                          timeout=WATCHDOG, env={"PYTHONPATH": str(freecad), "PATH": "/usr/bin:/bin",
+                                                 "PYTHONDONTWRITEBYTECODE": "1"})
     assert done.returncode == 1
     err = done.stderr.decode("utf-8").splitlines()
     assert err[-1].startswith("ImportError: QuevraWave: FreeCAD's Python 3."), err
