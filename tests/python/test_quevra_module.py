@@ -3,8 +3,9 @@ records are temp.txt's records of the same run, kind by kind, each number the
 double its digits read back to; put into an ezdxf drawing they are the one
 chain the DXF clients' check asks for; path() is --path; a refused wave raises
 WaveError with quevra-run's message and the argument it is about.
-Run by ctest (tests/python/CMakeLists.txt) with PYTHONPATH at the built module, no byte code written into the sources,
-and QUEVRA_RUN the quevra-run beside it, under /usr/bin/python3 (ezdxf)."""
+Run by ctest (tests/python/CMakeLists.txt) under /usr/bin/python3 (ezdxf),
+with PYTHONPATH at the built module, QUEVRA_RUN the quevra-run beside it, and
+no byte code written into the sources."""
 import math
 import os
 import pathlib
