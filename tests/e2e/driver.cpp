@@ -9,8 +9,9 @@
 //                          field's selection and first visible character), the
 //                          focused control and an open message box
 //   accessible             what a screen reader reads (the accessible name,
-//                          description and role through AccessibleObjectFromWindow)
-//                          of the three fields and the diagram
+//                          description, role and location on the screen through
+//                          AccessibleObjectFromWindow) of the three fields and
+//                          the diagram
 //   click ID               BM_CLICK on a control of the dialog
 //   box-ok                 click OK in the open message box
 //   kill                   end the dialog's process (a case that failed midway)
@@ -242,10 +243,14 @@ std::string AccessibleJson(HWND window) {
   VARIANT role;
   VariantInit(&role);
   object->get_accRole(self, &role);
+  long left = 0, top = 0, width = 0, height = 0;
+  const bool located = SUCCEEDED(object->accLocation(&left, &top, &width, &height, self));
   object->Release();
+  const RECT location{left, top, left + width, top + height};
   return "{\"name\":" + Json(text(nameResult, name)) + ",\"description\":" +
          Json(text(descriptionResult, description)) +
-         ",\"role\":" + std::to_string(role.vt == VT_I4 ? role.lVal : 0) + "}";
+         ",\"role\":" + std::to_string(role.vt == VT_I4 ? role.lVal : 0) +
+         ",\"location\":" + (located ? Json(location) : std::string("null")) + "}";
 }
 
 int PrintAccessible(HWND dialog) {

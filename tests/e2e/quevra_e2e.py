@@ -414,24 +414,33 @@ def cp932(text):
 
 
 
+def px(twips, dpi):
+    """Twips to pixels as the exe converts them: to the nearest pixel, halves
+    away from zero (at 120 and 144 dpi a form's value may fall on a half)."""
+    return (2 * twips * dpi + 1440) // 2880 if twips >= 0 else -px(-twips, dpi)
+
+
+def pixel_box(left, top, width, height, dpi):
+    """A box in the client area's pixels (left, top, width, height): both
+    edges converted, not the size, as the exe does."""
+    x0, y0 = px(left, dpi), px(top, dpi)
+    return (x0, y0, px(left + width, dpi) - x0, px(top + height, dpi) - y0)
+
+
 def check_layout(d, dpi):
-    def px(twips):
-        return twips * dpi // 1440  # every value of the form is a multiple of 15 twips
     client = d.window["client"]
     got = (client[2] - client[0], client[3] - client[1])
-    want = (px(CLIENT_TWIPS[0]), px(CLIENT_TWIPS[1]))
+    want = (px(CLIENT_TWIPS[0], dpi), px(CLIENT_TWIPS[1], dpi))
     check(got == want, f"client size at {dpi} dpi", want, got)
     st = d.state()
     ox, oy = d.window["client_origin"]
     for control, (left, top, width, height) in LAYOUT.items():
         rect = d.control(control, st)["rect"]
-        base = (ox, oy)
-        if control == CHECK2:
-            frame = d.control(FRAME1, st)["rect"]
-            base = (frame[0], frame[1])
-        got = (rect[0] - base[0], rect[1] - base[1], rect[2] - rect[0], rect[3] - rect[1])
-        want = (px(left), px(top), px(width), px(height))
-        if control in (LABEL1, LABEL2, LABEL5) and want[2] < got[2] <= px(CLIENT_TWIPS[0]) - want[0]:
+        got = (rect[0] - ox, rect[1] - oy, rect[2] - rect[0], rect[3] - rect[1])
+        if control == CHECK2:  # placed in the client area by its place in the frame's twips
+            left, top = left + LAYOUT[FRAME1][0], top + LAYOUT[FRAME1][1]
+        want = pixel_box(left, top, width, height, dpi)
+        if control in (LABEL1, LABEL2, LABEL5) and want[2] < got[2] <= px(CLIENT_TWIPS[0], dpi) - want[0]:
             want = want[:2] + got[2:3] + want[3:]  # a label may grow to the right to fit a wider font
         check(got == want, f"control {control} (left, top, width, height) at {dpi} dpi", want, got)
 

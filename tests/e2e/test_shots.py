@@ -1,5 +1,6 @@
-"""The whole dialog's screenshots (build/shots/dialog-96.png, dialog-192.png)
-and the dialog at 192 dpi: its layout and its size at every start. Each DPI
+"""The whole dialog's screenshots (build/shots/dialog-96.png, dialog-120.png,
+dialog-144.png, dialog-192.png), its layout at those DPIs, and at 192 dpi
+its size at every start. Each DPI
 has a Wine prefix of its own; these run after the cases, and `--cases-only`
 leaves them out."""
 
@@ -33,9 +34,11 @@ def test_screenshot_at_96_dpi(session, shown):
     screenshot(session, shown, SHOTS / "dialog-96.png")
 
 
-@pytest.mark.parametrize("dpi", [192], ids=["192 dpi"])
+# 125 %, 150 % and 200 %: at 120 and 144 dpi a box's edge may fall on half a
+# pixel, which the exe rounds.
+@pytest.mark.parametrize("dpi", [120, 144, 192], ids=["120 dpi", "144 dpi", "192 dpi"])
 def test_layout_client_area_and_controls_scale_with_the_dpi(session, shown, dpi):
-    """The screenshot at 192 dpi, and the layout at that DPI."""
+    """The screenshot at the DPI, and the layout at it."""
     screenshot(session, shown, SHOTS / f"dialog-{dpi}.png")
     check_layout(shown, dpi)
 
@@ -45,7 +48,7 @@ def test_ten_starts_give_the_client_area_at_each(session, dpi):
     """The client area at every start, not only at most: each start sizes the
     window afresh."""
     count = 10
-    want = tuple(t * dpi // 1440 for t in CLIENT_TWIPS)
+    want = tuple(px(t, dpi) for t in CLIENT_TWIPS)
     sizes = []
     for _ in range(count):
         folder = make_folder()
