@@ -31,16 +31,21 @@ def shown(session, folder):
 
 
 def test_screenshot_at_96_dpi(session, shown):
+    """The screenshot at 96 dpi, and the captions' size in it."""
     screenshot(session, shown, SHOTS / "dialog-96.png")
+    check_caption_sizes(shown, 96, SHOTS / "dialog-96.png")
 
 
 # 125 %, 150 % and 200 %: at 120 and 144 dpi a box's edge may fall on half a
 # pixel, which the exe rounds.
 @pytest.mark.parametrize("dpi", [120, 144, 192], ids=["120 dpi", "144 dpi", "192 dpi"])
 def test_layout_client_area_and_controls_scale_with_the_dpi(session, shown, dpi):
-    """The screenshot at the DPI, and the layout at it."""
+    """The screenshot at the DPI, the captions' size in it, the layout and
+    the diagram's accessible box at the DPI."""
     screenshot(session, shown, SHOTS / f"dialog-{dpi}.png")
     check_layout(shown, dpi)
+    check_caption_sizes(shown, dpi, SHOTS / f"dialog-{dpi}.png")
+    check_diagram_box(shown, dpi)
 
 
 @pytest.mark.parametrize("dpi", [192], ids=["192 dpi"])
