@@ -189,19 +189,22 @@ class Session:
 
     def driver(self, *args, timeout=60):
         """Runs a driver command; its status and the JSON it printed. Now and
-        then, on a loaded machine, Wine fails to start a process at all: a
-        query that printed nothing is asked again, and a failure says what
-        Wine said."""
+        then, on a loaded machine, Wine fails to start a process at all, or
+        the process ends before its line is whole: a query that printed no
+        JSON is asked again, and a failure says what Wine said."""
         tries = 3 if args[0] in self.QUERIES else 1
         for attempt in range(tries):
             status, out, err = self.wine(self.driver_path, "--desktop", DESKTOP, *map(str, args), timeout=timeout)
             lines = out.decode("ascii", "replace").strip().splitlines()
-            if lines:
-                return status, json.loads(lines[-1])
+            try:
+                if lines:
+                    return status, json.loads(lines[-1])
+            except json.JSONDecodeError:
+                pass
             if attempt + 1 < tries:
-                log(f"      (the driver's {args[0]} printed nothing, status {status}: asked again)")
+                log(f"      (the driver's {args[0]} printed no JSON, status {status}: asked again)")
                 time.sleep(0.2)
-        return status, {"error": "no output", "status": status,
+        return status, {"error": "no JSON", "status": status, "stdout": lines[-1][-400:] if lines else "",
                         "stderr": err.decode("utf-8", "replace").strip()[-400:]}
 
     def xdotool(self, *args):
