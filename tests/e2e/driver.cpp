@@ -7,7 +7,8 @@
 //   wait-gone MS           wait until the dialog is gone
 //   state                  every control's text, style and check state (a
 //                          field's selection and first visible character), the
-//                          focused control and an open message box
+//                          focused control and an open message box (its text,
+//                          buttons and where its icon is)
 //   accessible             what a screen reader reads (the accessible name,
 //                          description, role and location on the screen through
 //                          AccessibleObjectFromWindow) of the three fields and
@@ -331,6 +332,13 @@ int PrintState(HWND dialog) {
     out += "{\"title\":" + Json(TextOf(box)) + ",\"text\":" + Json(text ? TextOf(text) : std::wstring()) +
            ",\"owned\":" + Json(owner == dialog) + ",\"dialog_enabled\":" + Json(IsWindowEnabled(dialog) != FALSE) +
            ",\"rect\":" + Json(rect);
+    // Where the box shows its icon: the static control that holds one.
+    RECT iconRect{};
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      if (_wcsicmp(ClassOf(child).c_str(), L"Static") == 0 &&
+          (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+        GetWindowRect(child, &iconRect);
+    out += ",\"icon\":" + Json(iconRect);
     RECT okRect{};
     if (HWND ok = GetDlgItem(box, IDOK)) GetWindowRect(ok, &okRect);
     out += ",\"ok\":" + Json(okRect) + ",\"buttons\":[";

@@ -483,6 +483,20 @@ def read_image(path):
     return int(found.group(1)), int(found.group(2)), data[found.end():]
 
 
+def check_warning_icon(d, box, path):
+    """The message box shows the warning icon, a yellow sign, not the blue of
+    the information one (the screenshot of the icon at `path`)."""
+    left, top, right, bottom = box["icon"]
+    check(right > left and bottom > top, "the message box has an icon", got=box["icon"])
+    crop(d.s, (left, top, right - left, bottom - top), path)
+    width, height, pixels = read_image(path)
+    colours = [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 3)]
+    yellow = sum(1 for r, g, b in colours if r > 200 and g > 160 and b < 100)
+    blue = sum(1 for r, g, b in colours if b > 160 and r < 120)
+    check(yellow > width * height // 8 and blue < yellow // 10, "the warning icon's yellow, not blue",
+          "yellow", {"yellow pixels": yellow, "blue pixels": blue, "of": width * height})
+
+
 def ink_height(image, box):
     """The height of the span of rows with ink (a dark pixel) in the image's
     box (left, top, right, bottom)."""

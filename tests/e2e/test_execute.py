@@ -67,6 +67,7 @@ def test_message_box_then_the_corrected_execute_reads_the_points_afresh(d, folde
     check(box["buttons"] == [IDOK], "the box offers OK only", [IDOK], box["buttons"])
     check(box["owned"], "the box is owned by the dialog")
     check(not box["dialog_enabled"], "the box is modal: the dialog is disabled while it is open")
+    check_warning_icon(d, box, SHOTS / f"box-icon-{about.replace(' ', '-')}.png")
     d.click_at(box["ok"])
     st = d.wait(lambda s: None if s["box"] is None else "the box is still open", "OK closes the box")
     check(d.running(), "the process goes on after the message")
