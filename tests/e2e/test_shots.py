@@ -1,8 +1,8 @@
 """The whole dialog's screenshots (build/shots/dialog-96.png, dialog-120.png,
-dialog-144.png, dialog-192.png), its layout at those DPIs, and at 192 dpi
-its size at every start. Each DPI
-has a Wine prefix of its own; these run after the cases, and `--cases-only`
-leaves them out."""
+dialog-144.png, dialog-192.png) with the captions' size in them, its layout
+and the diagram's accessible box at those DPIs, and at 192 dpi its size at
+every start. Each DPI has a Wine prefix of its own; these run after the
+cases, and `--cases-only` leaves them out."""
 
 import shutil
 
