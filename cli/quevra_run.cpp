@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "exchange/host_files.h"
 #include "exchange/text_value.h"
 #include "os/os_file.h"
 #include "os/os_types.h"
@@ -113,13 +114,6 @@ bool ParsePair(std::string_view text, quevra::Point& point) {
   return true;
 }
 
-// Whether both paths name one existing file, under any name or link.
-bool SameFile(const quevra::os::NativePath& a, const quevra::os::NativePath& b) {
-  quevra::os::FileIdentity first, second;
-  return !quevra::os::IdentifyFile(a, first).failed() && !quevra::os::IdentifyFile(b, second).failed() &&
-         first == second;
-}
-
 // `args` in UTF-8, `paths` the same arguments in the system's characters.
 Options Parse(const std::vector<std::string>& args, const std::vector<quevra::os::NativePath>& paths) {
   Options o;
@@ -143,6 +137,7 @@ Options Parse(const std::vector<std::string>& args, const std::vector<quevra::os
       else if (arg == "--width") o.width = args[i];
       else if (arg == "--base") o.base = &args[i];
       else if (arg == "--direction") o.direction = &args[i];
+      else if (args[i].empty()) Fault("--dxf のファイル名が空です。");
       else o.dxf = &paths[i];
     } else {
       Fault("知らない引数です: " + std::string(arg));
@@ -177,10 +172,14 @@ int Run(const std::vector<std::string>& args, const std::vector<quevra::os::Nati
     WriteLine(o.error.empty() ? pairError : o.error);
     return quevra::kExitUsage;
   }
-  if (o.dxf != nullptr && o.base == nullptr && SameFile(*o.dxf, quevra::os::AsciiPath("jwc_temp.txt"))) {
-    // The drawing would replace the host's point file it is made from.
+  // The drawing never replaces a host file, in either mode: the point file it
+  // may be made from, or the host's temp.txt.
+  if (const std::string_view host =
+          o.dxf != nullptr ? quevra::HostFileAt(*o.dxf, quevra::os::AsciiPath(".")) : std::string_view{};
+      !host.empty()) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
-    WriteLine("--dxf の書き出し先が点ファイル jwc_temp.txt と同じファイルです。");
+    WriteLine(std::string("--dxf の書き出し先が") + (host == "temp.txt" ? "出力ファイル " : "点ファイル ") +
+              std::string(host) + " と同じファイルです。");
     return quevra::kExitUsage;
   }
   if (o.help) return Print(std::string(kUsage) + std::string(kHelp));
@@ -194,8 +193,11 @@ int Run(const std::vector<std::string>& args, const std::vector<quevra::os::Nati
     WriteLine(quevra::TextOf(outcome.message));
     if (outcome.error.failed()) {
       WriteLine(Reason(outcome.error));
-      if (!outcome.folder.empty())
-        WriteLine(std::string(quevra::messages::kFolderLabel) + Utf8(outcome.folder));
+      if (!outcome.folder.empty()) {
+        const std::string folder = Utf8(outcome.folder);
+        WriteLine(std::string(quevra::messages::kFolderLabel) +
+                  (folder == "." ? std::string(quevra::messages::kFolderRemoved) : folder));
+      }
     }
     return quevra::kExitMessage;
   }
