@@ -99,6 +99,11 @@ FileError Read(std::intptr_t handle, char* buffer, std::size_t size, std::size_t
   return {};
 }
 
+FileError Rewind(std::intptr_t handle) {
+  const LARGE_INTEGER start{};
+  return SetFilePointerEx(Handle(handle), start, nullptr, FILE_BEGIN) ? FileError{} : LastError();
+}
+
 void CloseReading(std::intptr_t& handle) {
   if (handle != -1) CloseHandle(Handle(handle));
   handle = -1;
