@@ -454,8 +454,12 @@ class UsersFiles(unittest.TestCase):
                 records.seek(len(b"0 0 10 0\r\n"))
                 records.write(b"xxxxxxxx")
 
+        def cut_short():  # the same records, the last line end gone
+            os.truncate(WORK / "temp.txt", len(two_lines) - 2)
+
         rows = [("another file renamed over it", rename_over, 0),
-                ("written over in place", write_in_place, 2)]
+                ("written over in place", write_in_place, 2),
+                ("cut short in place", cut_short, 2)]
         for case, change, status in rows:
             with self.subTest(case=case):
                 self.setUp()
