@@ -493,11 +493,13 @@ class UsersFiles(unittest.TestCase):
         # Each row: the case, what stands at wave.svg, the errno of the reason natively.
         rows = [("a FIFO", os.mkfifo, errno.ENOTSUP),
                 ("a link to /dev/null", link_to("/dev/null"), errno.ENOTSUP),
-                ("a folder", lambda p: (p / "inside").mkdir(parents=True), errno.EISDIR)]
-        if not EMULATED:  # Wine looks through a link as the host's files do
-            rows.append(("a link to an old picture",
-                         lambda p: ((WORK / "old.svg").write_bytes(OLD_PICTURE), p.symlink_to("old.svg")),
-                         errno.ENOTSUP))
+                ("a folder", lambda p: (p / "inside").mkdir(parents=True), errno.EISDIR),
+                # Under Wine a Unix link, which Windows shows as no reparse point.
+                ("a link to an old picture",
+                 lambda p: ((WORK / "old.svg").write_bytes(OLD_PICTURE), p.symlink_to("old.svg")), errno.ENOTSUP),
+                ("a link to a picture of that name in another folder",
+                 lambda p: ((WORK / "sub").mkdir(), (WORK / "sub" / "wave.svg").write_bytes(OLD_PICTURE),
+                            p.symlink_to("sub/wave.svg")), errno.ENOTSUP)]
         for case, make, code in rows:
             with self.subTest(case=case):
                 self.setUp()

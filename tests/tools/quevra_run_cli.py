@@ -342,7 +342,14 @@ class DxfOutput(InFreshFolder):
                 ("no point file", lambda: (WORK / "jwc_temp.txt").unlink(), [], UNREADABLE, errno.ENOENT),
                 ("target a folder", lambda: (WORK / "w.dxf").unlink() or (WORK / "w.dxf" / "in").mkdir(parents=True),
                  [], DXF_UNWRITABLE, errno.EISDIR),
-                ("missing folder", None, ["--dxf", "absent/w.dxf"], DXF_UNWRITABLE, errno.ENOENT)]
+                ("missing folder", None, ["--dxf", "absent/w.dxf"], DXF_UNWRITABLE, errno.ENOENT),
+                # Under Wine a Unix link, which Windows shows as no reparse point.
+                ("target links to an old drawing",
+                 lambda: ((WORK / "w.dxf").rename(WORK / "old.dxf"), (WORK / "w.dxf").symlink_to("old.dxf")),
+                 [], DXF_UNWRITABLE, errno.ENOTSUP),
+                ("target links to a drawing of that name elsewhere",
+                 lambda: ((WORK / "sub").mkdir(), (WORK / "w.dxf").rename(WORK / "sub" / "w.dxf"),
+                          (WORK / "w.dxf").symlink_to("sub/w.dxf")), [], DXF_UNWRITABLE, errno.ENOTSUP)]
         if not EMULATED:
             rows += [("target a FIFO", lambda: (WORK / "w.dxf").unlink() or make_fifo(WORK / "w.dxf"),
                       [], DXF_UNWRITABLE, errno.ENOTSUP),
