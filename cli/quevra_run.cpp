@@ -178,8 +178,8 @@ int Run(const std::vector<std::string>& args, const std::vector<quevra::os::Nati
           o.dxf != nullptr ? quevra::HostFileAt(*o.dxf, quevra::os::AsciiPath(".")) : std::string_view{};
       !host.empty()) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
-    WriteLine(std::string("--dxf の書き出し先が") + (host == "temp.txt" ? "出力ファイル " : "点ファイル ") +
-              std::string(host) + " と同じファイルです。");
+    WriteLine(host == "temp.txt" ? "--dxf の書き出し先が出力ファイル temp.txt と同じファイルです。"
+                                 : "--dxf の書き出し先が点ファイル jwc_temp.txt と同じファイルです。");
     return quevra::kExitUsage;
   }
   if (o.help) return Print(std::string(kUsage) + std::string(kHelp));

@@ -7,10 +7,13 @@
 namespace quevra {
 namespace {
 
+// False where either cannot be identified (a path of no file).
 bool SameFile(const os::NativePath& a, const os::NativePath& b) {
   os::FileIdentity first, second;
   return !os::IdentifyFile(a, first).failed() && !os::IdentifyFile(b, second).failed() && first == second;
 }
+
+os::NativePath FolderOrHere(const os::NativePath& folder) { return folder.empty() ? os::AsciiPath(".") : folder; }
 
 bool SameNameAnyCase(const os::NativePath& name, std::string_view ascii) {
   if (name.size() != ascii.size()) return false;
@@ -27,12 +30,10 @@ bool SameNameAnyCase(const os::NativePath& name, std::string_view ascii) {
 std::string_view HostFileAt(const os::NativePath& path, const os::NativePath& folder) {
   os::NativePath pathFolder, name;
   os::SplitFolder(path, pathFolder, name);
-  const os::NativePath here = folder.empty() ? os::AsciiPath(".") : folder;
-  for (const std::string_view host : {kOutputFileName, kPointFileName}) {
-    if (SameFile(path, os::Join(folder, os::AsciiPath(host)))) return host;
-    if (SameNameAnyCase(name, host) && SameFile(pathFolder.empty() ? os::AsciiPath(".") : pathFolder, here))
+  const bool inFolder = SameFile(FolderOrHere(pathFolder), FolderOrHere(folder));
+  for (const std::string_view host : {kOutputFileName, kPointFileName})
+    if ((inFolder && SameNameAnyCase(name, host)) || SameFile(path, os::Join(folder, os::AsciiPath(host))))
       return host;
-  }
   return {};
 }
 

@@ -217,20 +217,14 @@ HANDLE OpenToLookAt(const NativePath& path, bool followLink) {
                      nullptr);
 }
 
-// The system's final name of an open file or folder ("\\?\C:\..."); empty
-// when it cannot say.
+// The system's final name of an open file or folder ("\\?\C:\..."), in a
+// buffer that any path fits; empty when it cannot say.
 NativePath FinalName(HANDLE h) {
-  NativePath name(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
-    if (length == 0) return {};
-    if (length < name.size()) {
-      name.resize(length);
-      return name;
-    }
-    name.resize(length);  // the size it needs, its terminator included
-  }
+  NativePath name(32768, L'\0');
+  const DWORD length =
+      GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+  name.resize(length < name.size() ? length : 0);
+  return name;
 }
 
 // Whether `h`, opened at `path` without following a link, is that folder's
