@@ -57,6 +57,11 @@ def main() -> int:
             faults.append(f"/dev/{name} is now {got}, not a character device at 0666")
     if run.returncode != 0:
         faults.append(f"the hardening tests failed (status {run.returncode}) under umask 077")
+    # As root every row can set its fault up: one that skips (the other user
+    # cannot reach its folder) has not run.
+    skipped = [line for line in output.splitlines() if line.startswith("[  SKIPPED ]")]
+    if skipped:
+        faults.append("rows skipped under umask 077:\n" + "\n".join(skipped))
     if faults:
         print(output)
         print("\n".join(faults))
