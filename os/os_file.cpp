@@ -125,15 +125,10 @@ FileError ReadFileChunks(const NativePath& file, const std::function<void(std::s
 
 ReadingFile::~ReadingFile() { sys::CloseReading(handle_); }
 
-FileError ReadingFile::Open(const NativePath& file, std::uint64_t maxSize) {
+FileError ReadingFile::Open(const NativePath& file) {
   sys::CloseReading(handle_);
   read_ = false;
-  if (const FileError error = sys::OpenForReading(file, handle_, size_); error.failed()) return error;
-  if (size_ > maxSize) {
-    sys::CloseReading(handle_);
-    return sys::TooLarge();
-  }
-  return {};
+  return sys::OpenForReading(file, handle_, size_);
 }
 
 FileError ReadingFile::ReadChunks(const std::function<void(std::string_view)>& chunk) {

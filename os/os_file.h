@@ -29,9 +29,8 @@ FileError ReadFileChunks(const NativePath& file, const std::function<void(std::s
 
 // A file read whole more than once, each pass through the one handle it was
 // opened with: a name given to another file between two passes still reads
-// the first. Opened as ReadFileChunks opens a file (a regular file only, at
-// most `maxSize`), and every pass reads from its start to the size it had
-// when opened.
+// the first. Opened as ReadFileChunks opens a file (a regular file only),
+// and every pass reads from its start to the size it had when opened.
 class ReadingFile {
 public:
   ReadingFile() = default;
@@ -39,7 +38,7 @@ public:
   ReadingFile& operator=(const ReadingFile&) = delete;
   ~ReadingFile();
 
-  FileError Open(const NativePath& file, std::uint64_t maxSize = kAnySize);
+  FileError Open(const NativePath& file);
   FileError ReadChunks(const std::function<void(std::string_view)>& chunk);
 
 private:
