@@ -196,7 +196,7 @@ class Arguments(InFreshFolder):
         self.assertTrue(text.startswith("usage: quevra-run"))
         listed = set(re.findall(r"^  (--[a-z]+)", text, re.M))
         self.assertEqual(listed, {"--height", "--radius", "--width", "--uniform", "--base",
-                                  "--direction", "--dxf", "--help", "--version"})
+                                  "--direction", "--path", "--dxf", "--help", "--version"})
         # Every option the help lists is one the program takes.
         for option in sorted(listed):
             with self.subTest(option=option):
@@ -204,6 +204,8 @@ class Arguments(InFreshFolder):
                 args = [option] + ([{"X,Y": "0,0", "FILE": "w.dxf"}.get(value[1], "5")] if value else [])
                 if option in ("--base", "--direction"):
                     args = ["--base", "0,0", "--direction", "300,0"]
+                if option == "--path":
+                    args = ["--path", "0,0;300,0"]
                 status, _, err = run(*args)
                 self.assertNotEqual(status, 2, err)
 
@@ -376,7 +378,7 @@ class DxfOutput(InFreshFolder):
 
     def test_no_host_file_is_ever_the_drawing(self):
         # The host's two files under any name, and by their names where none is
-        # there yet, in both modes: the points from the point file or from the
+        # there yet, in every mode: the points from the point file or from the
         # command line (where the point file is no input, but still the host's).
         (WORK / "link.txt").hardlink_to(WORK / "jwc_temp.txt")
         (WORK / "old.txt").hardlink_to(WORK / "temp.txt")
@@ -387,7 +389,7 @@ class DxfOutput(InFreshFolder):
                 ("old.txt", "出力ファイル temp.txt"), ("sub/../Temp.Txt", "出力ファイル temp.txt"),
                 ("temp.txt (none there)", "出力ファイル temp.txt")]
         for target, named in rows:
-            for mode in ([], ["--base", "0,0", "--direction", "300,0"]):
+            for mode in ([], ["--base", "0,0", "--direction", "300,0"], ["--path", "0,0;300,0;300,200"]):
                 with self.subTest(target=target, mode=mode):
                     if target.endswith("(none there)"):
                         target = "temp.txt"
