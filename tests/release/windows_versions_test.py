@@ -20,11 +20,13 @@ import unittest
 
 OBJDUMP, ARCH, EXES = sys.argv[1], sys.argv[2], sys.argv[3:]
 
-# Windows 2000 and XP, or Vista where marked: all on Windows 7 SP1.
+# Each one of Windows 2000, XP or Vista, so all on Windows 7 SP1: Vista's are
+# kernel32's first four lines.
 WINDOWS_7 = {
     "kernel32.dll": """
         AcquireSRWLockExclusive ReleaseSRWLockExclusive AcquireSRWLockShared ReleaseSRWLockShared
         InitializeSRWLock SetFileInformationByHandle GetFileInformationByHandleEx GetTickCount64
+        CompareStringOrdinal GetFinalPathNameByHandleW
         InitializeConditionVariable SleepConditionVariableSRW WakeConditionVariable WakeAllConditionVariable
         CloseHandle CreateFileW CreateSemaphoreW CreateThread DeleteCriticalSection DeleteFileW
         EnterCriticalSection FindClose FindFirstFileExW FindNextFileW FormatMessageW FreeLibrary
