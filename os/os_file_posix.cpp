@@ -4,11 +4,12 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -40,6 +41,40 @@ FileError Errno() { return {static_cast<std::uint32_t>(errno != 0 ? errno : EIO)
 
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
+// The writer's hold on its temporary file: an exclusive lock of its open file
+// description, which the system drops with the last descriptor, as at a kill.
+// Seen by any process on the machine, in any pid namespace, and over NFS.
+// `wait` for a sweep that holds the file a moment to look at it.
+bool Lock(int fd, bool exclusive, bool wait) {
+#ifdef F_OFD_SETLK
+  struct flock lock {};
+  lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;  // the whole file, whatever its length
+  for (;;) {
+    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+#else
+  for (;;) {
+    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB)) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+#endif
+}
+
+// Whether `fd` is the file `name` of the folder `dir` names now, not followed.
+bool IsEntry(int dir, const char* name, int fd) {
+  struct stat opened {}, entry {};
+  return ::fstat(fd, &opened) == 0 && ::fstatat(dir, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+         opened.st_dev == entry.st_dev && opened.st_ino == entry.st_ino;
+}
+
+// The size from which the data is flushed before the file is named. ext4
+// flushes a file renamed over another (auto_da_alloc) inside the rename, about
+// 0.1 s for 606 MB; a kill then leaves the file named. Below this, the
+// flush is too short to be hit, and the default wave (2 KB) pays nothing.
+constexpr off_t kFlushBeforeNaming = off_t{1} << 20;
+
 }  // namespace
 
 FileError NotOpen() { return {EBADF}; }
@@ -48,9 +83,14 @@ bool NameTaken(FileError error) { return error.code == EEXIST; }
 
 unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
 
-bool ProcessRuns(unsigned long long pid) {
-  if (pid == 0 || pid > 0x7FFFFFFFull) return false;
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+// Linux hands out pids below pid_max, at most 2^22 (PID_MAX_LIMIT); other
+// systems keep within a pid_t.
+unsigned long long MaxProcessId() {
+#ifdef __linux__
+  return (1ull << 22) - 1;
+#else
+  return 0x7FFFFFFFull;
+#endif
 }
 
 FileError OpenForReading(const NativePath& path, std::intptr_t& handle, std::uint64_t& size) {
@@ -108,6 +148,9 @@ FileError CreateBound([[maybe_unused]] const NativePath& folder, const NativePat
   // EOPNOTSUPP (no support in the file system), EISDIR (older kernels), or a
   // real failure that a named file meets as well.
   if (fd < 0) return Errno();
+  // Unnamed, no sweep sees it yet: held before it has a name. A file system
+  // without locks fails the same for the sweep, which then keeps every file.
+  Lock(fd, true, false);
   file.handle = fd;
   file.name.clear();
   file.bound = true;
@@ -121,13 +164,35 @@ FileError KeepMode(const NativePath& target, const TemporaryFile& file) {
   struct stat status {};
   // A link is followed: the bits of the file it names are what the user set.
   if (::stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  // The group first: a change of group may clear bits that fchmod then sets.
+  // In a folder without setgid the new file is in the writer's own group; a
+  // group-shared file stays the group's where the writer is a member (else
+  // EPERM, and the file is the writer's group's, as any new file).
+  struct stat own {};
+  if (::fstat(Fd(file.handle), &own) == 0 && own.st_gid != status.st_gid)
+    static_cast<void>(::fchown(Fd(file.handle), static_cast<uid_t>(-1), status.st_gid));
   const mode_t bits = status.st_mode & 0777;  // the permission bits; no set-id bit is carried over
   return ::fchmod(Fd(file.handle), bits) == 0 ? FileError{} : Errno();
 }
 
 FileError CreateNamed(const NativePath& name, TemporaryFile& file) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // O_EXCL: a link planted at the name fails, never written through.
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return Errno();
+  // Named from the start: a sweep may have taken it for a leftover before the
+  // lock. Waiting for a sweep that looks at it now, then checking that the
+  // name is still this file; if not, the next name is tried.
+  Lock(fd, true, true);
+  const NativePath::size_type cut = name.rfind('/');
+  const std::string folder = cut == NativePath::npos ? "." : name.substr(0, cut + 1);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool there =
+      dir >= 0 && IsEntry(dir, cut == NativePath::npos ? name.c_str() : name.c_str() + cut + 1, fd);
+  if (dir >= 0) ::close(dir);
+  if (!there) {
+    ::close(fd);
+    return {EEXIST};
+  }
   file.handle = fd;
   file.name = name;
   file.bound = false;
@@ -139,6 +204,12 @@ FileError Unbind(TemporaryFile& file, const NativePath& name) {
     file.bound = false;
     return {};
   }
+  // The data on disk before the name: the rename would flush it, and a kill in
+  // that flush would leave the file named.
+  struct stat status {};
+  if (::fstat(Fd(file.handle), &status) == 0 && status.st_size >= kFlushBeforeNaming &&
+      ::fdatasync(Fd(file.handle)) != 0)
+    return Errno();
   // linkat cannot replace, so the rename after it does. /proc gives the link
   // without privileges; AT_EMPTY_PATH is the way where /proc is not mounted.
   const std::string self = "/proc/self/fd/" + std::to_string(file.handle);
@@ -164,28 +235,54 @@ FileError WriteAll(const TemporaryFile& file, const char* data, std::size_t size
 }
 
 FileError Close(TemporaryFile& file) {
-  // close() can report a delayed write error (NFS, quotas): it counts as a failure.
+  // A second descriptor of the same open file keeps the lock until the
+  // rename: between the two, the file is named and a sweep must see it held.
+  if (file.hold < 0) file.hold = ::fcntl(Fd(file.handle), F_DUPFD_CLOEXEC, 0);
+  // close() can report a delayed write error (NFS, quotas): it counts as a
+  // failure. It flushes at each descriptor's close, this one's too.
   const int closed = ::close(Fd(file.handle));
   file.handle = -1;
   return closed == 0 ? FileError{} : Errno();
 }
 
-FileError Rename(const NativePath& from, const NativePath& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0 ? FileError{} : Errno();
+FileError Rename(TemporaryFile& file, const NativePath& to) {
+  const FileError error = ::rename(file.name.c_str(), to.c_str()) == 0 ? FileError{} : Errno();
+  if (!error.failed()) file.name.clear();
+  if (file.hold >= 0) ::close(Fd(file.hold));
+  file.hold = -1;
+  return error;
 }
 
-void Remove(const NativePath& path) { ::unlink(path.c_str()); }
-
-bool IsPlainFile(const NativePath& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+void Abandon(TemporaryFile& file) {
+  if (!file.name.empty()) ::unlink(file.name.c_str());  // while held: no sweep takes it meanwhile
+  if (file.handle >= 0) ::close(Fd(file.handle));  // an unnamed file goes with it
+  if (file.hold >= 0) ::close(Fd(file.hold));
+  file.handle = file.hold = -1;
+  file.name.clear();
+  file.bound = false;
 }
 
-void ForEachName(const NativePath& folder, const std::function<void(const NativePath&)>& visit) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = ::readdir(dir)) visit(NativePath(entry->d_name));
-  ::closedir(dir);
+void RemoveAbandoned(const NativePath& folder, const NativePath& prefix,
+                     const std::function<bool(const NativePath&)>& leftover) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return;
+  const int dir = ::dirfd(listing);
+  while (const dirent* entry = ::readdir(listing)) {
+    const char* name = entry->d_name;
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 || !leftover(NativePath(name))) continue;
+    // Opened through the folder, a link not followed (ELOOP), a FIFO not
+    // waited for; another user's file that may not be read is kept.
+    const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat status {};
+    // Removed only while this sweep holds it, so no writer can take it up,
+    // and only when the name is still the file that was looked at.
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && Lock(fd, false, false) &&
+        IsEntry(dir, name, fd))
+      ::unlinkat(dir, name, 0);
+    ::close(fd);
+  }
+  ::closedir(listing);
 }
 
 }  // namespace sys

@@ -4,6 +4,9 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <memory>
+#include <new>
+
 #include "os/os_primitives.h"
 
 namespace quevra::os {
@@ -61,15 +64,7 @@ bool NameTaken(FileError error) { return error.code == ERROR_FILE_EXISTS; }
 
 unsigned long ProcessId() { return GetCurrentProcessId(); }
 
-bool ProcessRuns(unsigned long long pid) {
-  if (pid == 0 || pid > 0xFFFFFFFFull) return false;
-  const HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-  if (h == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;  // runs, but not ours
-  DWORD code = 0;
-  const bool runs = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
-  CloseHandle(h);
-  return runs;
-}
+unsigned long long MaxProcessId() { return 0xFFFFFFFFull; }  // a DWORD
 
 FileError OpenForReading(const NativePath& path, std::intptr_t& handle, std::uint64_t& size) {
   // A folder fails here already (ERROR_ACCESS_DENIED without backup semantics).
@@ -117,8 +112,10 @@ FileError CheckReplaceable(const NativePath& target) {
 FileError NoFileName() { return {ERROR_INVALID_NAME}; }
 
 FileError CreateBound(const NativePath&, const NativePath& name, TemporaryFile& file) {
-  // DELETE access for the disposition: while it is set, the system deletes
-  // the file when its last handle closes, which a dying process does too.
+  // DELETE access for the disposition and the rename through this handle:
+  // while the disposition is set, the system deletes the file when its last
+  // handle closes, which a dying process does too. No sharing: a sweep's
+  // opening fails while the writer lives.
   const HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastError();
@@ -134,8 +131,8 @@ FileError CreateBound(const NativePath&, const NativePath& name, TemporaryFile& 
 FileError KeepMode(const NativePath&, const TemporaryFile&) { return {}; }
 
 FileError CreateNamed(const NativePath& name, TemporaryFile& file) {
-  const HANDLE h =
-      CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastError();
   file.handle = Value(h);
   file.name = name;
@@ -161,33 +158,153 @@ FileError WriteAll(const TemporaryFile& file, const char* data, std::size_t size
   return {};
 }
 
-FileError Close(TemporaryFile& file) {
-  const BOOL closed = CloseHandle(Handle(file.handle));  // deletes a file still marked for deletion
-  file.handle = -1;
-  return closed ? FileError{} : LastError();
+// The handle stays open, unshared, until the rename through it: a file closed
+// but not yet renamed would be a leftover to any sweep.
+FileError Close(TemporaryFile&) { return {}; }
+
+namespace {
+
+// How long the rename waits for a program that holds the target open without
+// delete sharing (a virus scanner, an indexer, an editor): they let go within
+// moments; one that keeps it is answered well before a user gives up.
+constexpr DWORD kHeldTargetWait = 4000;  // milliseconds
+
+// The NT name of a full Win32 path, as FileRenameInfo takes it.
+NativePath NtName(const NativePath& path) {
+  NativePath full = FullFolderName(path);
+  if (full.rfind(L"\\\\?\\", 0) == 0) return L"\\??\\" + full.substr(4);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\??\\UNC\\" + full.substr(2);
+  return L"\\??\\" + full;
 }
 
-FileError Rename(const NativePath& from, const NativePath& to) {
-  // MoveFileEx replaces in one step; a target that is a folder or locked fails.
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return LastError();
+bool RenameThrough(HANDLE h, const NativePath& ntTarget) {
+  const std::size_t bytes = sizeof(FILE_RENAME_INFO) + ntTarget.size() * sizeof(wchar_t);
+  std::unique_ptr<unsigned char[]> memory(new (std::nothrow) unsigned char[bytes]());
+  if (!memory) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(memory.get());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(ntTarget.size() * sizeof(wchar_t));
+  ntTarget.copy(info->FileName, ntTarget.size());
+  return SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
+}
+
+// Whether another program has `path` open without delete sharing, as opposed
+// to the user not being allowed to replace it.
+bool HeldByAnother(const NativePath& path) {
+  const HANDLE h = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                               nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return true;  // let go meanwhile: worth another try
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+}  // namespace
+
+FileError Rename(TemporaryFile& file, const NativePath& to) {
+  const HANDLE h = Handle(file.handle);
+  const NativePath target = NtName(to);
+  FileError error;
+  // A short back-off while another program holds the old file; its bytes are
+  // kept whatever the end. Then the reason says that the file is in use.
+  for (DWORD waited = 0, pause = 10;; waited += pause, pause = pause < 500 ? pause * 2 : 500) {
+    if (RenameThrough(h, target)) {
+      error = {};
+      break;
+    }
+    error = LastError();
+    if (error.code != ERROR_SHARING_VIOLATION && error.code != ERROR_ACCESS_DENIED) break;
+    if (!HeldByAnother(to)) break;  // the user's permissions: answered at once
+    error = {ERROR_SHARING_VIOLATION};
+    if (waited >= kHeldTargetWait) break;
+    Sleep(pause);
+  }
+  if (error.failed()) return error;  // Abandon removes it through the handle
+  CloseHandle(h);
+  file.handle = -1;
+  file.name.clear();
   return {};
 }
 
-void Remove(const NativePath& path) { DeleteFileW(path.c_str()); }
-
-bool IsPlainFile(const NativePath& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+void Abandon(TemporaryFile& file) {
+  if (file.handle != -1) {
+    // Removed through the writer's own handle: the name may since be another
+    // file's. A bound file goes with the handle anyway.
+    if (!file.bound) SetDeletePending(Handle(file.handle), true);
+    CloseHandle(Handle(file.handle));
+  }
+  file.handle = -1;
+  file.name.clear();
+  file.bound = false;
 }
 
-void ForEachName(const NativePath& folder, const std::function<void(const NativePath&)>& visit) {
+namespace {
+
+// The final path of what `h` is, as the system resolves it.
+NativePath FinalPath(HANDLE h) {
+  NativePath path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length + 1);
+  }
+}
+
+bool SamePath(const NativePath& a, const NativePath& b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+void RemoveAbandoned(const NativePath& folder, const NativePath& prefix,
+                     const std::function<bool(const NativePath&)>& leftover) {
+  // The folder's own final path, once: each leftover's must be it and its name.
+  const HANDLE dir = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) return;
+  NativePath folderPath = FinalPath(dir);
+  CloseHandle(dir);
+  if (folderPath.empty()) return;
+  if (folderPath.back() != L'\\') folderPath += L'\\';
+  // The system matches the pattern: 33 ms against 360 ms for "*" in a folder
+  // of 100,000 files under Wine.
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileExW(Join(folder, L"*").c_str(), FindExInfoBasic, &found,
-                                         FindExSearchNameMatch, nullptr, 0);
+  const HANDLE search = FindFirstFileExW(Join(folder, prefix + L'*').c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    visit(NativePath(found.cFileName));
+    const NativePath name(found.cFileName);
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+        !leftover(name))
+      continue;
+    // A live writer's handle shares nothing: the opening fails with a sharing
+    // violation. A link (a reparse point) is opened itself, never followed.
+    const HANDLE h = CreateFileW(Join(folder, name).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                 nullptr);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    BY_HANDLE_FILE_INFORMATION info{};
+    // Wine opens what a Unix link points to and marks no reparse point: the
+    // final path is then the target's, and the file is kept.
+    if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+        SamePath(FinalPath(h), folderPath + name))
+      SetDeletePending(h, true);  // through this handle: the file looked at, nothing else
+    CloseHandle(h);
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }

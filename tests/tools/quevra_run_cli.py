@@ -484,7 +484,7 @@ class InterruptedRuns(InFreshFolder):
 
     def test_leftover_of_an_ended_run_is_removed(self):
         (WORK / "jwc_temp.txt").write_bytes(POINTS)
-        (WORK / "temp.txt.99999999-0.tmp").write_bytes(b"half a wave")
+        (WORK / "temp.txt.4194303-0.tmp").write_bytes(b"half a wave")
         self.assertEqual(run(), (0, b"", ""))
         self.assertEqual(entries(), ["jwc_temp.txt", "temp.txt"])
 
