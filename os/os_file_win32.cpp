@@ -192,17 +192,23 @@ bool RenameThrough(HANDLE h, const NativePath& ntTarget) {
   return SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
 }
 
-// Whether another program has `path` open without delete sharing, as opposed
-// to the user not being allowed to replace it.
-bool HeldByAnother(const NativePath& path) {
+// Why the rename over `path` failed with a sharing violation or access
+// denied: another program has it open without delete sharing (held), it has
+// let go meanwhile (free), or the user may not replace it (a folder, the
+// permissions): answered at once.
+enum class Target { Held, Free, Refused };
+
+Target Probe(const NativePath& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return Target::Refused;
   const HANDLE h = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                               nullptr);
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h != INVALID_HANDLE_VALUE) {
     CloseHandle(h);
-    return true;  // let go meanwhile: worth another try
+    return Target::Free;
   }
-  return GetLastError() == ERROR_SHARING_VIOLATION;
+  return GetLastError() == ERROR_SHARING_VIOLATION ? Target::Held : Target::Refused;
 }
 
 }  // namespace
@@ -220,8 +226,9 @@ FileError Rename(TemporaryFile& file, const NativePath& to) {
     }
     error = LastError();
     if (error.code != ERROR_SHARING_VIOLATION && error.code != ERROR_ACCESS_DENIED) break;
-    if (!HeldByAnother(to)) break;  // the user's permissions: answered at once
-    error = {ERROR_SHARING_VIOLATION};
+    const Target why = Probe(to);
+    if (why == Target::Refused) break;
+    if (why == Target::Held) error = {ERROR_SHARING_VIOLATION};
     if (waited >= kHeldTargetWait) break;
     Sleep(pause);
   }
