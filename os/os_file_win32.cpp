@@ -60,6 +60,9 @@ FileError NotOpen() { return {ERROR_INVALID_HANDLE}; }
 // The program's own code (bit 29, left to applications), worded by
 // win32/system_message: the system's ERROR_FILE_TOO_LARGE speaks of saving.
 FileError TooLarge() { return {0x20000001}; }
+// The program's own code too (win32::kErrorHeldByAnother): another program
+// keeps the file open.
+constexpr FileError kHeldByAnother{0x20000002};
 bool NameTaken(FileError error) { return error.code == ERROR_FILE_EXISTS; }
 
 unsigned long ProcessId() { return GetCurrentProcessId(); }
@@ -228,7 +231,7 @@ FileError Rename(TemporaryFile& file, const NativePath& to) {
     if (error.code != ERROR_SHARING_VIOLATION && error.code != ERROR_ACCESS_DENIED) break;
     const Target why = Probe(to);
     if (why == Target::Refused) break;
-    if (why == Target::Held) error = {ERROR_SHARING_VIOLATION};
+    if (why == Target::Held) error = kHeldByAnother;
     if (waited >= kHeldTargetWait) break;
     Sleep(pause);
   }
