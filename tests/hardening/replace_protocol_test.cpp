@@ -155,7 +155,9 @@ struct ChildRun {
   std::uint32_t error = 0;
 };
 
-ChildRun RunAs(const char* user, mode_t mask, const std::function<RunOutcome()>& run) {
+// `group`: a supplementary group of the user's in the child, as a member of it.
+ChildRun RunAs(const char* user, mode_t mask, const std::function<RunOutcome()>& run,
+               std::optional<gid_t> group = std::nullopt) {
   ChildRun result;
   const passwd* account = user != nullptr ? getpwnam(user) : nullptr;
   if (user != nullptr && account == nullptr) return {std::string("no user ") + user};
@@ -167,7 +169,9 @@ ChildRun RunAs(const char* user, mode_t mask, const std::function<RunOutcome()>&
   if (pid == 0) {
     close(fds[0]);
     int answer[4] = {1, -1, -1, 0};  // [0]: could not become the user
-    if (user == nullptr || (setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0)) {
+    const int groups = group ? 1 : 0;
+    const gid_t* list = group ? &*group : nullptr;
+    if (user == nullptr || (setgroups(groups, list) == 0 && setgid(gid) == 0 && setuid(uid) == 0)) {
       umask(mask);
       const RunOutcome out = run();
       answer[0] = 0;
@@ -275,6 +279,51 @@ TEST(SharedFolder, TwoUsersAlternateAndTheModeStays) {
     EXPECT_NE(dir.Read(kOutputFileName), kOld);
   }
   EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"jwc_temp.txt", "temp.txt"}));
+}
+
+gid_t GroupOf(const fs::path& p) {
+  struct stat s {};
+  EXPECT_EQ(stat(p.c_str(), &s), 0) << p;
+  return s.st_gid;
+}
+
+// Two members of a group take turns in a group-shared "temp.txt" (0664) in a
+// folder without setgid, where a new file gets its writer's own group: the
+// replacement keeps the old file's group, so the next member may replace it.
+// In a sticky folder the system refuses to replace another user's file
+// whatever its mode (EPERM; the README says why).
+TEST(SharedFolder, TwoMembersOfAGroupAlternateAndTheGroupStays) {
+  if (geteuid() != 0) GTEST_SKIP() << "taking turns as nobody and daemon needs root";
+  const group* users = getgrnam("users");
+  if (users == nullptr) GTEST_SKIP() << "no group users";
+  const gid_t usersGid = users->gr_gid;
+  for (const bool bound : {true, false}) {
+    test::TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);  // no setgid: new files take their writer's group
+    dir.Write(kPointFileName, kPoints);
+    dir.Write(kOutputFileName, kOld);
+    const fs::path temp = dir.path() / kOutputFileName;
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
+    ASSERT_EQ(chown(temp.c_str(), nobody->pw_uid, usersGid), 0);
+    ASSERT_EQ(chmod(temp.c_str(), 0664), 0);
+    for (int turn = 0; turn < 4; ++turn) {
+      const char* user = turn % 2 == 0 ? "daemon" : "nobody";
+      const ChildRun run = RunAs(
+          user, 022,
+          [&] {
+            os::SetProcessBoundTemporaries(bound);
+            return RunExecute(kDefaults, dir.path());
+          },
+          usersGid);
+      if (!run.skip.empty()) GTEST_SKIP() << run.skip;
+      ASSERT_EQ(run.action, static_cast<int>(RunOutcome::Action::EndProcess))
+          << "turn " << turn << " as " << user << ": " << std::strerror(static_cast<int>(run.error));
+      EXPECT_EQ(GroupOf(temp), usersGid) << "turn " << turn;
+      EXPECT_EQ(ModeOf(temp), 0664u) << "turn " << turn;
+    }
+    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"jwc_temp.txt", "temp.txt"}));
+  }
 }
 #endif
 
