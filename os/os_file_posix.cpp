@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -44,22 +45,35 @@ int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 // The writer's hold on its temporary file: an exclusive lock of its open file
 // description, which the system drops with the last descriptor, as at a kill.
 // Seen by any process on the machine, in any pid namespace, and over NFS.
-// `wait` for a sweep that holds the file a moment to look at it.
-bool Lock(int fd, bool exclusive, bool wait) {
+bool Lock(int fd, bool exclusive) {
 #ifdef F_OFD_SETLK
   struct flock lock {};
   lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;  // the whole file, whatever its length
   for (;;) {
-    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
     if (errno != EINTR) return false;
   }
 #else
   for (;;) {
-    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB)) == 0) return true;
+    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return true;
     if (errno != EINTR) return false;
   }
 #endif
+}
+
+// The writer's lock on a file it has just created under a name, where a sweep
+// may hold it for the moment it takes to look. Bounded: another user who
+// keeps the file open and locked must not hold the run; the file is then
+// given up, and the next name tried.
+bool LockNew(int fd) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    if (Lock(fd, true)) return true;
+    if (errno != EAGAIN && errno != EACCES) return true;  // no locks here: nor for the sweep
+    const timespec pause{0, 1'000'000};                   // 1 ms
+    ::nanosleep(&pause, nullptr);
+  }
+  return false;
 }
 
 // Whether `fd` is the file `name` of the folder `dir` names now, not followed.
@@ -70,9 +84,12 @@ bool IsEntry(int dir, const char* name, int fd) {
 }
 
 // The size from which the data is flushed before the file is named. ext4
-// flushes a file renamed over another (auto_da_alloc) inside the rename, about
-// 0.1 s for 606 MB; a kill then leaves the file named. Below this, the
-// flush is too short to be hit, and the default wave (2 KB) pays nothing.
+// flushes a file renamed over another inside the rename (auto_da_alloc): on
+// this project's machine 0.4 ms at 1 MiB, 8 ms at 64 MiB, 76 ms at 606 MB,
+// and a kill in it left the file named (5 of 40 random kills of the 606 MB
+// wave). Below 1 MiB that flush is hardly longer than the rename itself, and
+// the default wave (1.3 KB) pays nothing; above, fdatasync costs what the
+// rename would have spent (10^6 pitches, 122 MB: 83 ms against 73 ms).
 constexpr off_t kFlushBeforeNaming = off_t{1} << 20;
 
 }  // namespace
@@ -150,7 +167,7 @@ FileError CreateBound([[maybe_unused]] const NativePath& folder, const NativePat
   if (fd < 0) return Errno();
   // Unnamed, no sweep sees it yet: held before it has a name. A file system
   // without locks fails the same for the sweep, which then keeps every file.
-  Lock(fd, true, false);
+  Lock(fd, true);
   file.handle = fd;
   file.name.clear();
   file.bound = true;
@@ -182,14 +199,15 @@ FileError CreateNamed(const NativePath& name, TemporaryFile& file) {
   // Named from the start: a sweep may have taken it for a leftover before the
   // lock. Waiting for a sweep that looks at it now, then checking that the
   // name is still this file; if not, the next name is tried.
-  Lock(fd, true, true);
   const NativePath::size_type cut = name.rfind('/');
   const std::string folder = cut == NativePath::npos ? "." : name.substr(0, cut + 1);
+  const char* entry = cut == NativePath::npos ? name.c_str() : name.c_str() + cut + 1;
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const bool there =
-      dir >= 0 && IsEntry(dir, cut == NativePath::npos ? name.c_str() : name.c_str() + cut + 1, fd);
+  const bool held = LockNew(fd);
+  const bool there = dir >= 0 && IsEntry(dir, entry, fd);
+  if (!held && there) ::unlinkat(dir, entry, 0);  // this run's own file, held by another
   if (dir >= 0) ::close(dir);
-  if (!there) {
+  if (!held || !there) {
     ::close(fd);
     return {EEXIST};
   }
@@ -277,7 +295,7 @@ void RemoveAbandoned(const NativePath& folder, const NativePath& prefix,
     struct stat status {};
     // Removed only while this sweep holds it, so no writer can take it up,
     // and only when the name is still the file that was looked at.
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && Lock(fd, false, false) &&
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && Lock(fd, false) &&
         IsEntry(dir, name, fd))
       ::unlinkat(dir, name, 0);
     ::close(fd);

@@ -367,5 +367,74 @@ TEST(ProtectedWhileWritten, IsKeptAndAnswered) {
   }
 }
 
+// The temporary's name is taken by a live writer of the same pid (on Windows,
+// where pids come back quickly, another process's leftover may carry it too):
+// the next attempt's name is used, and the run writes.
+TEST(TemporaryNames, ATakenNameOfTheOwnPidGivesTheNextOne) {
+  for (const bool bound : {true, false}) {
+    test::TempDir dir;
+    dir.Write(kPointFileName, kPoints);
+    dir.Write(kOutputFileName, kOld);
+    os::SetProcessBoundTemporaries(false);
+    os::ReplacingFile holder;  // "temp.txt.<pid>-0.tmp", held while the run writes
+    ASSERT_FALSE(holder.Open(dir.path().native(), "temp.txt").failed());
+    ASSERT_FALSE(holder.Write("x", 1).failed());
+    os::SetProcessBoundTemporaries(bound);
+    const RunOutcome out = RunExecute(kDefaults, dir.path());
+    os::SetProcessBoundTemporaries(true);
+    EXPECT_EQ(out.action, RunOutcome::Action::EndProcess) << out.error.code << (bound ? " bound" : " named");
+    EXPECT_NE(dir.Read(kOutputFileName), kOld);
+    // The holder's file untouched: it commits what it wrote.
+    EXPECT_FALSE(holder.Commit().failed());
+    EXPECT_EQ(dir.Read(kOutputFileName), "x");
+    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"jwc_temp.txt", "temp.txt"}));
+  }
+}
+
+#ifndef _WIN32
+std::string OwnTemporary(int attempt) {
+  return "temp.txt." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+}
+
+// A link planted at the name the named temporary would take: never written
+// through (O_EXCL), kept by the sweep (a link is no leftover), and the run
+// takes the next name.
+TEST(TemporaryNames, ALinkPlantedAtTheNameIsNeverWrittenThrough) {
+  test::TempDir outside;
+  test::TempDir dir;
+  outside.Write("thesis.doc", "a user's file");
+  dir.Write(kPointFileName, kPoints);
+  dir.Write(kOutputFileName, kOld);
+  ASSERT_EQ(symlink((outside.path() / "thesis.doc").c_str(), (dir.path() / OwnTemporary(0)).c_str()), 0);
+  os::SetProcessBoundTemporaries(false);
+  const RunOutcome out = RunExecute(kDefaults, dir.path());
+  os::SetProcessBoundTemporaries(true);
+  EXPECT_EQ(out.action, RunOutcome::Action::EndProcess) << std::strerror(static_cast<int>(out.error.code));
+  EXPECT_EQ(outside.Read("thesis.doc"), "a user's file");
+  EXPECT_NE(dir.Read(kOutputFileName), kOld);
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"jwc_temp.txt", "temp.txt", OwnTemporary(0)}));
+}
+
+// "temp.txt" a link to a file of mode 0600: the mode is read through the link,
+// as the user set it on the file, and the new regular file has it.
+TEST(ReplacedModeThroughALink, IsTheLinkedFilesMode) {
+  for (const bool bound : {true, false}) {
+    test::TempDir dir;
+    dir.Write(kPointFileName, kPoints);
+    dir.Write("private.txt", kOld);
+    ASSERT_EQ(chmod((dir.path() / "private.txt").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("private.txt", (dir.path() / kOutputFileName).c_str()), 0);
+    const ChildRun run = RunAs(nullptr, 022, [&] {
+      os::SetProcessBoundTemporaries(bound);
+      return RunExecute(kDefaults, dir.path());
+    });
+    ASSERT_EQ(run.action, static_cast<int>(RunOutcome::Action::EndProcess)) << run.error;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path() / kOutputFileName)));
+    EXPECT_EQ(ModeOf(dir.path() / kOutputFileName), 0600u) << (bound ? "bound" : "named");
+    EXPECT_EQ(dir.Read("private.txt"), kOld);
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace quevra
