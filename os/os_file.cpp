@@ -77,7 +77,9 @@ bool IsTemporaryName(const NativePath& name, const NativePath& prefix) {
   if (!ReadDecimal(name, i, sys::MaxProcessId(), pid) || pid == 0) return false;
   if (i >= name.size() || name[i++] != PathChar('-')) return false;
   if (!ReadDecimal(name, i, kNameAttempts - 1, attempt)) return false;
-  return name.compare(i, NativePath::npos, AsciiPath(".tmp")) == 0;
+  for (const char* tail = ".tmp"; *tail != '\0'; ++tail, ++i)
+    if (i >= name.size() || name[i] != PathChar(*tail)) return false;
+  return i == name.size();
 }
 
 }  // namespace
@@ -87,8 +89,7 @@ void SetReplaceStepHook(ReplaceStepHook hook) { stepHook = hook; }
 
 void RemoveEndedTemporaries(const NativePath& folder, const NativePath& name) {
   const NativePath prefix = name + PathChar('.');
-  sys::RemoveAbandoned(folder.empty() ? AsciiPath(".") : folder, prefix,
-                       [&](const NativePath& entry) { return IsTemporaryName(entry, prefix); });
+  sys::RemoveAbandoned(folder.empty() ? AsciiPath(".") : folder, prefix, &IsTemporaryName);
 }
 
 FileError ReadFileChunks(const NativePath& file, const std::function<void(std::string_view)>& chunk,

@@ -281,13 +281,13 @@ void Abandon(TemporaryFile& file) {
 }
 
 void RemoveAbandoned(const NativePath& folder, const NativePath& prefix,
-                     const std::function<bool(const NativePath&)>& leftover) {
+                     bool (*leftover)(const NativePath& name, const NativePath& prefix)) {
   DIR* listing = ::opendir(folder.c_str());
   if (listing == nullptr) return;
   const int dir = ::dirfd(listing);
   while (const dirent* entry = ::readdir(listing)) {
     const char* name = entry->d_name;
-    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 || !leftover(NativePath(name))) continue;
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 || !leftover(NativePath(name), prefix)) continue;
     // Opened through the folder, a link not followed (ELOOP), a FIFO not
     // waited for; another user's file that may not be read is kept.
     const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

@@ -4,9 +4,6 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include <memory>
-#include <new>
-
 #include "os/os_primitives.h"
 
 namespace quevra::os {
@@ -172,27 +169,34 @@ namespace {
 // moments; one that keeps it is answered well before a user gives up.
 constexpr DWORD kHeldTargetWait = 4000;  // milliseconds
 
-// The NT name of a full Win32 path, as FileRenameInfo takes it.
-NativePath NtName(const NativePath& path) {
-  NativePath full = FullFolderName(path);
-  if (full.rfind(L"\\\\?\\", 0) == 0) return L"\\??\\" + full.substr(4);
-  if (full.rfind(L"\\\\", 0) == 0) return L"\\??\\UNC\\" + full.substr(2);
-  return L"\\??\\" + full;
-}
-
-bool RenameThrough(HANDLE h, const NativePath& ntTarget) {
-  const std::size_t bytes = sizeof(FILE_RENAME_INFO) + ntTarget.size() * sizeof(wchar_t);
-  std::unique_ptr<unsigned char[]> memory(new (std::nothrow) unsigned char[bytes]());
-  if (!memory) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return false;
+// A rename request for FileRenameInfo: the target's NT name ("\??\C:\...",
+// "\??\UNC\server\...") from its full Win32 path. On the process heap: a
+// path may be 32,767 characters long. Null when it cannot be made.
+FILE_RENAME_INFO* RenameRequest(const NativePath& to, DWORD& bytes) {
+  const DWORD full = GetFullPathNameW(to.c_str(), 0, nullptr, nullptr);  // with its terminator
+  if (full == 0) return nullptr;
+  bytes = static_cast<DWORD>(sizeof(FILE_RENAME_INFO) + (full + 8) * sizeof(wchar_t));
+  auto* info = static_cast<FILE_RENAME_INFO*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes));
+  if (info == nullptr) return nullptr;
+  wchar_t* name = info->FileName;
+  const DWORD length = GetFullPathNameW(to.c_str(), full, name + 8, nullptr);
+  if (length == 0 || length >= full) {
+    HeapFree(GetProcessHeap(), 0, info);
+    return nullptr;
   }
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(memory.get());
+  const wchar_t* path = name + 8;
+  DWORD skip = 0, n = 0;
+  name[n++] = L'\\', name[n++] = L'?', name[n++] = L'?', name[n++] = L'\\';
+  if (path[0] == L'\\' && path[1] == L'\\') {
+    // "\\?\C:\..." as it is after its own prefix; "\\server\share" as UNC.
+    skip = path[2] == L'?' && path[3] == L'\\' ? 4 : 2;
+    if (skip == 2) name[n++] = L'U', name[n++] = L'N', name[n++] = L'C', name[n++] = L'\\';
+  }
+  for (DWORD i = skip; i < length; ++i) name[n++] = path[i];  // moves left: never past its source
+  name[n] = L'\0';  // Wine reads the name to its terminator, past FileNameLength
   info->ReplaceIfExists = TRUE;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(ntTarget.size() * sizeof(wchar_t));
-  ntTarget.copy(info->FileName, ntTarget.size());
-  return SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
+  info->FileNameLength = n * static_cast<DWORD>(sizeof(wchar_t));
+  return info;
 }
 
 // Why the rename over `path` failed with a sharing violation or access
@@ -202,9 +206,7 @@ bool RenameThrough(HANDLE h, const NativePath& ntTarget) {
 enum class Target { Held, Free, Refused };
 
 Target Probe(const NativePath& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return Target::Refused;
+  // Without backup semantics a folder fails to open: access denied, refused.
   const HANDLE h = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h != INVALID_HANDLE_VALUE) {
@@ -218,12 +220,14 @@ Target Probe(const NativePath& path) {
 
 FileError Rename(TemporaryFile& file, const NativePath& to) {
   const HANDLE h = Handle(file.handle);
-  const NativePath target = NtName(to);
+  DWORD bytes = 0;
+  FILE_RENAME_INFO* request = RenameRequest(to, bytes);
+  if (request == nullptr) return LastError();
   FileError error;
   // A short back-off while another program holds the old file; its bytes are
   // kept whatever the end. Then the reason says that the file is in use.
   for (DWORD waited = 0, pause = 10;; waited += pause, pause = pause < 500 ? pause * 2 : 500) {
-    if (RenameThrough(h, target)) {
+    if (SetFileInformationByHandle(h, FileRenameInfo, request, bytes)) {
       error = {};
       break;
     }
@@ -235,6 +239,7 @@ FileError Rename(TemporaryFile& file, const NativePath& to) {
     if (waited >= kHeldTargetWait) break;
     Sleep(pause);
   }
+  HeapFree(GetProcessHeap(), 0, request);
   if (error.failed()) return error;  // Abandon removes it through the handle
   CloseHandle(h);
   file.handle = -1;
@@ -256,67 +261,72 @@ void Abandon(TemporaryFile& file) {
 
 namespace {
 
-// The final path of what `h` is, as the system resolves it.
-NativePath FinalPath(HANDLE h) {
-  NativePath path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(length + 1);
-  }
-}
+constexpr DWORD kLongestPath = 32768;
 
-bool SamePath(const NativePath& a, const NativePath& b) {
-  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
-                              TRUE) == CSTR_EQUAL;
+DWORD FinalPath(HANDLE h, wchar_t* path) {
+  const DWORD length = GetFinalPathNameByHandleW(h, path, kLongestPath, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  return length < kLongestPath ? length : 0;
 }
 
 }  // namespace
 
 void RemoveAbandoned(const NativePath& folder, const NativePath& prefix,
-                     const std::function<bool(const NativePath&)>& leftover) {
-  // The folder's own final path, once: each leftover's must be it and its name.
+                     bool (*leftover)(const NativePath& name, const NativePath& prefix)) {
+  // The folder's own final path, once: each leftover's must be it, a
+  // separator and its name. On the heap, room for two of the longest paths: a
+  // zeroed static would be 128 KiB of the executable's file.
+  auto* folderPath = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, 2 * kLongestPath * sizeof(wchar_t)));
+  if (folderPath == nullptr) return;
+  wchar_t* entryPath = folderPath + kLongestPath;
   const HANDLE dir = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (dir == INVALID_HANDLE_VALUE) return;
-  NativePath folderPath = FinalPath(dir);
-  CloseHandle(dir);
-  if (folderPath.empty()) return;
-  if (folderPath.back() != L'\\') folderPath += L'\\';
+  DWORD folderLength = 0;
+  if (dir != INVALID_HANDLE_VALUE) {
+    folderLength = FinalPath(dir, folderPath);
+    CloseHandle(dir);
+  }
+  if (folderLength > 0 && folderLength < kLongestPath - 1 && folderPath[folderLength - 1] != L'\\')
+    folderPath[folderLength++] = L'\\';
   // The system matches the pattern: 33 ms against 360 ms for "*" in a folder
   // of 100,000 files under Wine.
+  NativePath path = Join(folder, prefix);
+  const std::size_t cut = path.size() - prefix.size();
+  path += L'*';
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileExW(Join(folder, prefix + L'*').c_str(), FindExInfoBasic, &found,
-                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    const NativePath name(found.cFileName);
-    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-        !leftover(name))
-      continue;
-    // A live writer's handle shares nothing: the opening fails with a sharing
-    // violation. A link (a reparse point) is opened itself, never followed.
-    const HANDLE h = CreateFileW(Join(folder, name).c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                 nullptr);
-    if (h == INVALID_HANDLE_VALUE) continue;
-    BY_HANDLE_FILE_INFORMATION info{};
-    // Wine opens what a Unix link points to and marks no reparse point: the
-    // final path is then the target's, and the file is kept.
-    if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-        SamePath(FinalPath(h), folderPath + name))
-      SetDeletePending(h, true);  // through this handle: the file looked at, nothing else
-    CloseHandle(h);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  const HANDLE search = folderLength == 0 ? INVALID_HANDLE_VALUE
+                                          : FindFirstFileExW(path.c_str(), FindExInfoBasic, &found,
+                                                             FindExSearchNameMatch, nullptr, 0);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const NativePath name(found.cFileName);
+      if (!leftover(name, prefix)) continue;
+      path.resize(cut);
+      path += name;
+      // A live writer's handle shares nothing: the opening fails with a
+      // sharing violation. A link (a reparse point) is opened itself, never
+      // followed.
+      const HANDLE h = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      if (h == INVALID_HANDLE_VALUE) continue;
+      BY_HANDLE_FILE_INFORMATION info{};
+      // Wine opens what a Unix link points to and marks no reparse point:
+      // the final path is then the target's, and the file is kept.
+      const DWORD length = FinalPath(h, entryPath);
+      if (GetFileInformationByHandle(h, &info) &&
+          (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+          length == folderLength + name.size() &&
+          CompareStringOrdinal(entryPath, static_cast<int>(folderLength), folderPath, static_cast<int>(folderLength),
+                               TRUE) == CSTR_EQUAL &&
+          CompareStringOrdinal(entryPath + folderLength, static_cast<int>(name.size()), name.data(),
+                               static_cast<int>(name.size()), TRUE) == CSTR_EQUAL)
+        SetDeletePending(h, true);  // through this handle: the file looked at, nothing else
+      CloseHandle(h);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  HeapFree(GetProcessHeap(), 0, folderPath);
 }
 
 }  // namespace sys

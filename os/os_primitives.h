@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 #include "os/os_file.h"
 #include "os/os_types.h"
@@ -82,7 +81,7 @@ void Abandon(TemporaryFile& file);
 // the folder itself, reached without following a link (POSIX: through the
 // folder's descriptor; Windows: its final path checked), that no writer holds.
 void RemoveAbandoned(const NativePath& folder, const NativePath& prefix,
-                     const std::function<bool(const NativePath&)>& leftover);
+                     bool (*leftover)(const NativePath& name, const NativePath& prefix));
 
 // A thread running thread.body(thread.context); false when none can be started.
 bool StartThread(ThreadSlot& thread);
