@@ -438,8 +438,7 @@ class HostilePointFiles(InFreshFolder):
 
 
 def bytes_written(pid):
-    """What the process has passed to write(): /proc/PID/io. Under Wine the
-    process of the exe is the one started, since wine replaces itself."""
+    """What the process has passed to write(): /proc/PID/io."""
     try:
         with open(f"/proc/{pid}/io") as io:
             for line in io:
