@@ -202,10 +202,11 @@ FileError CreateNamed(const NativePath& name, TemporaryFile& file) {
   const NativePath::size_type cut = name.rfind('/');
   const std::string folder = cut == NativePath::npos ? "." : name.substr(0, cut + 1);
   const char* entry = cut == NativePath::npos ? name.c_str() : name.c_str() + cut + 1;
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // O_PATH: a folder the user may write but not list (mode 0333) opens too.
+  const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   const bool held = LockNew(fd);
-  const bool there = dir >= 0 && IsEntry(dir, entry, fd);
-  if (!held && there) ::unlinkat(dir, entry, 0);  // this run's own file, held by another
+  const bool there = dir < 0 || IsEntry(dir, entry, fd);  // where it cannot be told: as created
+  if (!held && there) ::unlinkat(dir < 0 ? AT_FDCWD : dir, dir < 0 ? name.c_str() : entry, 0);
   if (dir >= 0) ::close(dir);
   if (!held || !there) {
     ::close(fd);
