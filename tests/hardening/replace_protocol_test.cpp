@@ -308,6 +308,7 @@ TEST(SharedFolder, TwoMembersOfAGroupAlternateAndTheGroupStays) {
     if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
     ASSERT_EQ(chown(temp.c_str(), nobody->pw_uid, usersGid), 0);
     ASSERT_EQ(chmod(temp.c_str(), 0664), 0);
+    ASSERT_EQ(chmod((dir.path() / kPointFileName).c_str(), 0644), 0);  // whatever the umask made it
     for (int turn = 0; turn < 4; ++turn) {
       const char* user = turn % 2 == 0 ? "daemon" : "nobody";
       const ChildRun run = RunAs(
