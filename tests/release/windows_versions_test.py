@@ -33,7 +33,8 @@ WINDOWS_7 = {
         GetConsoleMode GetCurrentProcess GetCurrentProcessId GetCurrentThreadId GetExitCodeProcess
         GetFileAttributesW GetFileInformationByHandle GetFileSizeEx GetFileType GetFullPathNameW
         GetLastError GetModuleFileNameW GetModuleHandleA GetModuleHandleW GetProcAddress
-        GetStartupInfoW GetStdHandle GetSystemTimeAsFileTime InitializeCriticalSection
+        GetProcessHeap GetStartupInfoW GetStdHandle GetSystemTimeAsFileTime HeapAlloc HeapFree
+        InitializeCriticalSection
         LeaveCriticalSection LoadLibraryA LoadLibraryExW LoadLibraryW LocalFree MoveFileExW MulDiv
         MultiByteToWideChar OpenProcess QueryPerformanceCounter RaiseException ReadFile
         ReleaseSemaphore RtlCaptureContext SetFilePointerEx SetLastError SetUnhandledExceptionFilter Sleep
