@@ -124,8 +124,7 @@ WavePlan PlanWave(const WaveParams& params, const HostPoints& points) {
   PlacedTable placed{};
   const auto Fail = [](Message refusal) { return WavePlan{std::nullopt, refusal}; };
   const double pi = 4.0 * std::atan(1.0);
-  const double dx = points.direction.x - points.base.x;
-  const double dy = points.direction.y - points.base.y;
+  const auto [dx, dy] = DirectionOf(points);
 
   const double H = params.height;
   const double R = params.radius;
@@ -203,9 +202,7 @@ RunOutcome RunExecute(const RunInput& input, const os::NativePath& dir) {
     points = PointsOf(pointFile);
   }
 
-  const double dx = points.direction.x - points.base.x;
-  const double dy = points.direction.y - points.base.y;
-  if (dx == 0.0 && dy == 0.0) {
+  if (ZeroLength(points)) {
     // A drawing has no message record: the words go to the user instead.
     if (input.dxfFile != nullptr) return RunOutcome::Show(Message::IdenticalPointsNoDrawing);
     return WriteOutputFile(dir, [](OutputFile& out) {
