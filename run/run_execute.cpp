@@ -30,21 +30,12 @@ bool AllFinite(const T& table) {
   return true;
 }
 
-// Emission adds multiples of the step, up to 2K of them, to the cells; the sums
-// are linear in the multiple, so finite ends mean finite values throughout.
+// The tables and the step are finite, and so is every point EmitWave writes.
 bool WaveIsFinite(const Wave& w) {
-  if (!AllFinite(w.element) || !AllFinite(w.angles) || !std::isfinite(w.step.stepX) ||
-      !std::isfinite(w.step.stepY) || !std::isfinite(w.tangents.left) ||
-      !std::isfinite(w.tangents.right))
-    return false;
-  const double K = PassCount(w.pitchCount);
-  const double m = K >= 1.0 ? 2.0 * K : 0.0;
-  for (const ElementRow turn : {kTurnMinus1, kTurn0, kTurn1})
-    for (const PointColumns point : {kCentre, kLeftTangent, kRightTangent})
-      if (!std::isfinite(w.element[turn][point.x] + m * w.step.stepX) ||
-          !std::isfinite(w.element[turn][point.y] + m * w.step.stepY))
-        return false;
-  return true;
+  return AllFinite(w.element) && AllFinite(w.angles) && std::isfinite(w.step.stepX) &&
+         std::isfinite(w.step.stepY) && std::isfinite(w.tangents.left) &&
+         std::isfinite(w.tangents.right) &&
+         EveryExtremePoint(w, [](Point p) { return std::isfinite(p.x) && std::isfinite(p.y); });
 }
 
 // Whether the host reads the text of a number back as a finite one, or a
@@ -60,19 +51,11 @@ bool ReadsBackPositive(double radius) {
 }
 
 // Every number the wave writes is one the host can use. Decided here once for
-// the whole wave: the coordinates are monotone in the pass offset, so the
-// element at offset 0 and at the last pass's offset bounds them all; every
-// angle lies in [0, 360), and every arc has the radius R.
+// the whole wave: the extreme points bound every coordinate, every angle lies
+// in [0, 360), and every arc has the radius R.
 bool NumbersReadBack(const Wave& w) {
-  if (!ReadsBackPositive(w.radius)) return false;
-  const double K = PassCount(w.pitchCount);
-  for (const double m : {0.0, K >= 1.0 ? 2.0 * K : 0.0})
-    for (const ElementRow turn : {kTurnMinus1, kTurn0, kTurn1})
-      for (const PointColumns point : {kCentre, kLeftTangent, kRightTangent})
-        if (!ReadsBackFinite(w.element[turn][point.x] + m * w.step.stepX) ||
-            !ReadsBackFinite(w.element[turn][point.y] + m * w.step.stepY))
-          return false;
-  return true;
+  return ReadsBackPositive(w.radius) &&
+         EveryExtremePoint(w, [](Point p) { return ReadsBackFinite(p.x) && ReadsBackFinite(p.y); });
 }
 
 // A file that cannot be read or written: the message, the system's reason and
