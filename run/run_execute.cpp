@@ -104,7 +104,6 @@ WaveParams ParamsOf(const RunInput& input) {
 
 WavePlan PlanWave(const WaveParams& params, const HostPoints& points) {
   Wave wave;
-  PlacedTable placed{};
   const auto Fail = [](Message refusal) { return WavePlan{std::nullopt, refusal}; };
   const double pi = 4.0 * std::atan(1.0);
   const auto [dx, dy] = DirectionOf(points);
@@ -140,7 +139,9 @@ WavePlan PlanWave(const WaveParams& params, const HostPoints& points) {
   wave.tangents = angles->tangents;
 
   const Placement placement =
-      PlaceElement(dx, dy, points.base, wave.width, pi, wave.element, wave.angles, placed);
+      PlaceElement({dx, dy}, points.base, wave.width, pi, wave.element, wave.angles);
+  wave.element = placement.element;
+  wave.angles = placement.angles;
   wave.step = placement.step;
 
   if (!WaveIsFinite(wave)) return Fail(Message::CannotDraw);
