@@ -58,6 +58,68 @@ bool NumbersReadBack(const Wave& w) {
          EveryExtremePoint(w, [](Point p) { return ReadsBackFinite(p.x) && ReadsBackFinite(p.y); });
 }
 
+// The fields and points PlanWave refuses before any geometry: the radius
+// against the height and the width, then what is not finite, then points too
+// far apart.
+std::optional<Message> InputRefusal(const WaveParams& params, const HostPoints& points,
+                                    Direction d) {
+  const double H = params.height;
+  const double R = params.radius;
+  if (H / 2.0 < R) return Message::RadiusOverHalfHeight;
+  if (params.width < R) return Message::RadiusOverWidth;
+
+  if (!std::isfinite(H) || !std::isfinite(R) || !std::isfinite(params.width) ||
+      !std::isfinite(points.base.x) || !std::isfinite(points.base.y) ||
+      !std::isfinite(points.direction.x) || !std::isfinite(points.direction.y))
+    return Message::CannotDraw;
+  // Finite points so far apart that their difference, or the square the
+  // distance is taken from, overflows (some 1e154 mm): the points are at fault.
+  if (!std::isfinite(d.dx) || !std::isfinite(d.dy) || !std::isfinite(d.dx * d.dx + d.dy * d.dy))
+    return Message::PointsTooFar;
+  return std::nullopt;
+}
+
+// The geometry in its order: pitch, element, angles, placement, each
+// refusal named by its message.
+WavePlan BuildWave(const WaveParams& params, const HostPoints& points, Direction d) {
+  const auto Fail = [](Message refusal) { return WavePlan{std::nullopt, refusal}; };
+  const double pi = 4.0 * std::atan(1.0);
+  const double H = params.height;
+  const double R = params.radius;
+  Wave wave;
+
+  const std::optional<Pitch> pitch = ComputePitch(points, params);
+  if (!pitch || !std::isfinite(pitch->pitchCount) || !std::isfinite(pitch->width))
+    return Fail(Message::CannotDraw);
+  wave.radius = R;
+  wave.width = pitch->width;
+  wave.pitchCount = pitch->pitchCount;
+
+  const std::optional<ElementTable> element = BuildElementTable(H, R, wave.width, pi);
+  if (!element) return Fail(Message::TurnsTooClose);
+  const std::optional<ArcAngles> angles =
+      ComputeArcAngles(*element, R, wave.width, wave.pitchCount, pi);
+  if (!angles) return Fail(Message::CannotDraw);
+  wave.tangents = angles->tangents;
+
+  const Placement placement = PlaceElement(d, points.base, wave.width, pi, *element, angles->table);
+  wave.element = placement.element;
+  wave.angles = placement.angles;
+  wave.step = placement.step;
+  return {wave, {}};
+}
+
+// The wave as it would be written: every number one the host reads back, and
+// no more records than the bound.
+std::optional<Message> WriteRefusal(const Wave& wave) {
+  if (!WaveIsFinite(wave)) return Message::CannotDraw;
+  const double records = RecordCount(wave.pitchCount, wave.radius, wave.width);
+  // An empty wave writes no number.
+  if (records > 0.0 && !NumbersReadBack(wave)) return Message::CannotDraw;
+  if (records > kMaxRecords) return Message::WaveTooLong;
+  return std::nullopt;
+}
+
 // A file that cannot be read or written: the message, the system's reason and
 // where it was, since the usual cause is a program started in another folder
 // than the user thinks.
@@ -103,54 +165,14 @@ WaveParams ParamsOf(const RunInput& input) {
 }  // namespace
 
 WavePlan PlanWave(const WaveParams& params, const HostPoints& points) {
-  Wave wave;
-  const auto Fail = [](Message refusal) { return WavePlan{std::nullopt, refusal}; };
-  const double pi = 4.0 * std::atan(1.0);
-  const auto [dx, dy] = DirectionOf(points);
-
-  const double H = params.height;
-  const double R = params.radius;
-  if (H / 2.0 < R) return Fail(Message::RadiusOverHalfHeight);
-  if (params.width < R) return Fail(Message::RadiusOverWidth);
-
-  if (!std::isfinite(H) || !std::isfinite(R) || !std::isfinite(params.width) ||
-      !std::isfinite(points.base.x) || !std::isfinite(points.base.y) ||
-      !std::isfinite(points.direction.x) || !std::isfinite(points.direction.y))
-    return Fail(Message::CannotDraw);
-  // Finite points so far apart that their difference, or the square the
-  // distance is taken from, overflows (some 1e154 mm): the points are at fault.
-  if (!std::isfinite(dx) || !std::isfinite(dy) || !std::isfinite(dx * dx + dy * dy))
-    return Fail(Message::PointsTooFar);
-
-  const std::optional<Pitch> pitch = ComputePitch(points, params);
-  if (!pitch || !std::isfinite(pitch->pitchCount) || !std::isfinite(pitch->width))
-    return Fail(Message::CannotDraw);
-  wave.radius = R;
-  wave.width = pitch->width;
-  wave.pitchCount = pitch->pitchCount;
-
-  const std::optional<ElementTable> element = BuildElementTable(H, R, wave.width, pi);
-  if (!element) return Fail(Message::TurnsTooClose);
-  wave.element = *element;
-  const std::optional<ArcAngles> angles =
-      ComputeArcAngles(wave.element, R, wave.width, wave.pitchCount, pi);
-  if (!angles) return Fail(Message::CannotDraw);
-  wave.angles = angles->table;
-  wave.tangents = angles->tangents;
-
-  const Placement placement =
-      PlaceElement({dx, dy}, points.base, wave.width, pi, wave.element, wave.angles);
-  wave.element = placement.element;
-  wave.angles = placement.angles;
-  wave.step = placement.step;
-
-  if (!WaveIsFinite(wave)) return Fail(Message::CannotDraw);
-  const double records = RecordCount(wave.pitchCount, R, wave.width);
-  // An empty wave writes no number.
-  if (records > 0.0 && !NumbersReadBack(wave)) return Fail(Message::CannotDraw);
-  if (records > kMaxRecords) return Fail(Message::WaveTooLong);
-
-  return {wave, {}};
+  const Direction d = DirectionOf(points);
+  if (const std::optional<Message> refusal = InputRefusal(params, points, d))
+    return {std::nullopt, *refusal};
+  WavePlan plan = BuildWave(params, points, d);
+  if (!plan.wave) return plan;
+  if (const std::optional<Message> refusal = WriteRefusal(*plan.wave))
+    return {std::nullopt, *refusal};
+  return plan;
 }
 
 std::optional<Message> SignRefusal(const WaveParams& params) {
