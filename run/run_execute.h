@@ -71,7 +71,8 @@ struct WavePlan {
 // dialog's order (height, radius, width); none when all three pass.
 std::optional<Message> SignRefusal(const WaveParams& params);
 
-// Whether a segment of a path has zero length: it is skipped, not refused.
+// Whether the two points are one: a single run answers them with the
+// identical-points message, a path skips such a segment, not refused.
 constexpr bool ZeroLength(const HostPoints& segment) {
   const Direction d = DirectionOf(segment);
   return d.dx == 0.0 && d.dy == 0.0;
