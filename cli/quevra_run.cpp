@@ -142,14 +142,17 @@ Options Parse(const std::vector<std::string>& args, const std::vector<quevra::os
         continue;
       }
       ++i;
-      // A field's text, passed on as it is; the run reads a plain decimal
-      // as this reads it.
-      if ((arg == "--height" || arg == "--radius" || arg == "--width") && !quevra::PlainDecimalValue(args[i]))
-        Fault(std::string(arg) + " は数値で指定してください（例: " + std::string(arg) + " 12.5）: " + args[i]);
-      if (arg == "--height") o.height = args[i];
-      else if (arg == "--radius") o.radius = args[i];
-      else if (arg == "--width") o.width = args[i];
-      else if (arg == "--base") o.base = &args[i];
+      std::string_view* field = arg == "--height" ? &o.height
+                                : arg == "--radius" ? &o.radius
+                                : arg == "--width"  ? &o.width
+                                                    : nullptr;
+      if (field != nullptr) {
+        // The text passed on as it is: the run reads a plain decimal as
+        // this reads it.
+        *field = args[i];
+        if (!quevra::PlainDecimalValue(*field))
+          Fault(std::string(arg) + " は数値で指定してください（例: " + std::string(arg) + " 12.5）: " + args[i]);
+      } else if (arg == "--base") o.base = &args[i];
       else if (arg == "--direction") o.direction = &args[i];
       else o.dxf = &paths[i];
     } else {

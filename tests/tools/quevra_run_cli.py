@@ -202,7 +202,7 @@ class Arguments(InFreshFolder):
         text = out.decode("utf-8")
         self.assertTrue(text.startswith("usage: quevra-run"))
         # The dialog's words for the option.
-        self.assertIn("  --uniform           均等変形\n", text)
+        self.assertRegex(text, r"(?m)^  --uniform +均等変形\r?$")
         self.assertNotIn("割り付け", text)
         listed = set(re.findall(r"^  (--[a-z]+)", text, re.M))
         self.assertEqual(listed, {"--height", "--radius", "--width", "--uniform", "--base",
