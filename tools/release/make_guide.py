@@ -192,7 +192,7 @@ def convert(source, folder, version):
             if any(len(r) != width for r in rows):
                 raise GuideError(f"{where}: table rows of different lengths")
             # A first column of short names (items, options, files, codes) stays on one line.
-            keys = all(len(r[0]) <= 16 for r in rows[2:])
+            keys = all(len(r[0].replace("`", "")) <= 16 for r in rows[2:])
             # Three columns and more with sentences in them are stacked on a
             # narrow screen, each cell named by its column (data-label); any
             # table scrolls inside itself rather than widen the page.
