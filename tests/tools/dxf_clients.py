@@ -265,12 +265,14 @@ def printed_by_the_import(output):
 
 def freecad_import(path):
     """What freecadcmd prints while it imports the DXF at `path`, and what
-    the script measured; FreeCAD's settings and cache in a folder beside it."""
+    the script measured; FreeCAD's settings, cache and temporary files in a
+    folder beside it."""
     home = path.with_name("home")
     home.mkdir(exist_ok=True)
     script, result = path.with_name("import.py"), path.with_suffix(".json")
     script.write_text(FREECAD_IMPORT)
-    env = {"HOME": str(home), "PATH": "/usr/bin:/bin", "QUEVRA_DXF": str(path), "QUEVRA_RESULT": str(result)}
+    env = {"HOME": str(home), "TMPDIR": str(home), "PATH": "/usr/bin:/bin", "QUEVRA_DXF": str(path),
+           "QUEVRA_RESULT": str(result)}
     done = subprocess.run([FREECADCMD, str(script)], env=env, capture_output=True, timeout=WATCHDOG)
     output = (done.stdout + done.stderr).decode("utf-8", "replace")
     assert done.returncode == 0, output
@@ -336,7 +338,7 @@ class ReadByInkscape(unittest.TestCase):
         for i, (name, args) in enumerate(WAVES):
             with self.subTest(wave=name):
                 records, path = draw(WORK / f"inkscape{i}", args)
-                env = {"HOME": str(path.parent), "PATH": "/usr/bin:/bin",
+                env = {"HOME": str(path.parent), "TMPDIR": str(path.parent), "PATH": "/usr/bin:/bin",
                        "PYTHONPATH": str(INKSCAPE_EXTENSIONS)}
                 done = subprocess.run(["/usr/bin/python3", str(DXF_INPUT), "--scalemethod=file", str(path)],
                                       cwd=INKSCAPE_EXTENSIONS, env=env, capture_output=True, timeout=WATCHDOG)
