@@ -157,28 +157,4 @@ double TextValue(std::string_view text) {
   return scanner.Value();
 }
 
-std::optional<double> PlainDecimalValue(std::string_view text) {
-  std::size_t i = 0;
-  const auto Digits = [&] {
-    const std::size_t start = i;
-    while (i < text.size() && IsDigit(text[i])) ++i;
-    return i > start;
-  };
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  bool mantissa = Digits();
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    const bool fraction = Digits();
-    mantissa = mantissa || fraction;
-  }
-  if (!mantissa) return std::nullopt;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (!Digits()) return std::nullopt;
-  }
-  if (i != text.size()) return std::nullopt;
-  return TextValue(text);
-}
-
 }  // namespace quevra
