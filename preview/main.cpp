@@ -169,40 +169,54 @@ bool OutputAllowed(const std::string& output, const std::string& input, const st
   return true;
 }
 
+// What the command line asks for. `end` is the status to end with at once,
+// when the arguments are answered already: the usage, or the version.
+struct Arguments {
+  std::string input{}, points{}, output{};
+  std::optional<int> end;
+};
+
 // The arguments in UTF-8.
-int Run(const std::vector<std::string>& args) {
-  std::string input, points, output;
+Arguments ReadArguments(const std::vector<std::string>& args) {
+  Arguments a;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     std::string* target = nullptr;
-    if (arg == "--points") target = &points;
-    else if (arg == "-o") target = &output;
+    if (arg == "--points") target = &a.points;
+    else if (arg == "-o") target = &a.output;
     else if (arg == "--version") {
       std::fputs("quevra-preview " QUEVRA_VERSION "\n", stdout);
       if (const FileError error = FlushStandardOutput(); error.failed()) {
         FileMessage("write", "to standard output", error);
-        return kFailed;
+        return {.end = kFailed};
       }
-      return kDrawn;
+      return {.end = kDrawn};
     }
     if (target != nullptr) {
       // An empty name is no file: without the check it would mean none given.
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         std::fputs(kUsage, stderr);
-        return kFailed;
+        return {.end = kFailed};
       }
       *target = args[++i];
-    } else if (input.empty() && !arg.starts_with("-")) {
-      input = arg;
+    } else if (a.input.empty() && !arg.starts_with("-")) {
+      a.input = arg;
     } else {
       std::fputs(kUsage, stderr);
-      return kFailed;
+      return {.end = kFailed};
     }
   }
-  if (input.empty()) {
+  if (a.input.empty()) {
     std::fputs(kUsage, stderr);
-    return kFailed;
+    return {.end = kFailed};
   }
+  return a;
+}
+
+int Run(const std::vector<std::string>& args) {
+  const Arguments request = ReadArguments(args);
+  if (request.end) return *request.end;
+  const std::string &input = request.input, &points = request.points, &output = request.output;
   if (!output.empty() && !OutputAllowed(output, input, points)) return kFailed;
 
   bool skipped = false;
