@@ -213,35 +213,47 @@ Arguments ReadArguments(const std::vector<std::string>& args) {
   return a;
 }
 
+// The point file's points, to be marked: none when no point file is given or
+// its points are incomplete or beyond drawing. Points beyond drawing count as
+// skipped lines; `failed` is a point file that cannot be read.
+struct Marks {
+  std::optional<quevra::HostPoints> points{};
+  bool skipped = false;
+  bool failed = false;
+};
+
+Marks ReadMarks(const std::string& points) {
+  if (points.empty()) return {};
+  quevra::PointFileParser parser;
+  if (const FileError error = quevra::os::ReadFileChunks(
+          PathOf(points), [&](std::string_view chunk) { parser.Feed(chunk); });
+      error.failed()) {
+    FileMessage("read", points, error);
+    return {.failed = true};
+  }
+  const quevra::PointFile file = parser.Finish();
+  if (!file.hasBase || !file.hasDirection) {
+    std::fprintf(stderr, "%s: no complete hp1 and hp2 lines; points not marked\n",
+                 points.c_str());
+    return {};
+  }
+  const quevra::HostPoints host{{file.base.x, file.base.y}, {file.direction.x, file.direction.y}};
+  if (!quevra::preview::Drawable(host)) {
+    std::fprintf(stderr, "%s: %s; points not marked\n", points.c_str(), Undrawable(host));
+    return {.skipped = true};
+  }
+  return {.points = host};
+}
+
 int Run(const std::vector<std::string>& args) {
   const Arguments request = ReadArguments(args);
   if (request.end) return *request.end;
   const std::string &input = request.input, &points = request.points, &output = request.output;
   if (!output.empty() && !OutputAllowed(output, input, points)) return kFailed;
 
-  bool skipped = false;
-  std::optional<quevra::HostPoints> marks;
-  if (!points.empty()) {
-    quevra::PointFileParser parser;
-    if (const FileError error = quevra::os::ReadFileChunks(
-            PathOf(points), [&](std::string_view chunk) { parser.Feed(chunk); });
-        error.failed()) {
-      FileMessage("read", points, error);
-      return kFailed;
-    }
-    const quevra::PointFile file = parser.Finish();
-    if (!file.hasBase || !file.hasDirection) {
-      std::fprintf(stderr, "%s: no complete hp1 and hp2 lines; points not marked\n",
-                   points.c_str());
-    } else if (const quevra::HostPoints host{{file.base.x, file.base.y},
-                                             {file.direction.x, file.direction.y}};
-               !quevra::preview::Drawable(host)) {
-      std::fprintf(stderr, "%s: %s; points not marked\n", points.c_str(), Undrawable(host));
-      skipped = true;
-    } else {
-      marks = host;
-    }
-  }
+  const Marks marks = ReadMarks(points);
+  if (marks.failed) return kFailed;
+  bool skipped = marks.skipped;
 
   // Only a regular file is read: a FIFO or a device (/dev/zero) is refused at once.
   quevra::os::ReadingFile records;
@@ -256,7 +268,7 @@ int Run(const std::vector<std::string>& args) {
       return kFailed;
     }
   }
-  if (marks) first.extent.AddMarks(*marks);
+  if (marks.points) first.extent.AddMarks(*marks.points);
   skipped = skipped || first.skipped;
 
   // The picture goes to a temporary file beside the output, or to standard
@@ -264,7 +276,7 @@ int Run(const std::vector<std::string>& args) {
   quevra::os::ReplacingFile file;
   FileError written;
   if (!output.empty()) written = file.Open(PathOf(output));
-  quevra::preview::SvgWriter writer(first.extent, marks, [&](std::string_view piece) {
+  quevra::preview::SvgWriter writer(first.extent, marks.points, [&](std::string_view piece) {
     if (written.failed()) return;
     if (!output.empty()) written = file.Write(piece.data(), piece.size());
     else if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size())
