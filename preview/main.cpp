@@ -245,6 +245,34 @@ Marks ReadMarks(const std::string& points) {
   return {.points = host};
 }
 
+// What the measuring pass found: the extent of the records and the marks,
+// and how much it read, for the drawing pass to find the same; `failed` when
+// the records could not be read.
+struct Measure {
+  quevra::preview::Extent extent{};
+  std::uint64_t elements = 0;
+  std::uint64_t bytes = 0;
+  bool skipped = false;  // lines were skipped
+  bool failed = false;
+};
+
+// Opens `records` for both passes and reads it once. Only a regular file is
+// read: a FIFO or a device (/dev/zero) is refused at once.
+Measure MeasuringPass(quevra::os::ReadingFile& records, const std::string& input,
+                      const std::optional<quevra::HostPoints>& marks) {
+  FirstPass first(input);
+  quevra::preview::TempRecordReader reader(first);
+  std::uint64_t bytes = 0;
+  FileError error = records.Open(PathOf(input));
+  if (!error.failed()) error = ReadInto(records, reader, bytes);
+  if (error.failed()) {
+    FileMessage("read", input, error);
+    return {.failed = true};
+  }
+  if (marks) first.extent.AddMarks(*marks);
+  return {.extent = first.extent, .elements = first.elements, .bytes = bytes, .skipped = first.skipped};
+}
+
 int Run(const std::vector<std::string>& args) {
   const Arguments request = ReadArguments(args);
   if (request.end) return *request.end;
@@ -255,20 +283,9 @@ int Run(const std::vector<std::string>& args) {
   if (marks.failed) return kFailed;
   bool skipped = marks.skipped;
 
-  // Only a regular file is read: a FIFO or a device (/dev/zero) is refused at once.
-  quevra::os::ReadingFile records;
-  FirstPass first(input);
-  std::uint64_t firstBytes = 0;
-  {
-    quevra::preview::TempRecordReader reader(first);
-    FileError error = records.Open(PathOf(input));
-    if (!error.failed()) error = ReadInto(records, reader, firstBytes);
-    if (error.failed()) {
-      FileMessage("read", input, error);
-      return kFailed;
-    }
-  }
-  if (marks.points) first.extent.AddMarks(*marks.points);
+  quevra::os::ReadingFile records;  // both passes read through this one handle
+  const Measure first = MeasuringPass(records, input, marks.points);
+  if (first.failed) return kFailed;
   skipped = skipped || first.skipped;
 
   // The picture goes to a temporary file beside the output, or to standard
@@ -292,7 +309,7 @@ int Run(const std::vector<std::string>& args) {
   }
   // Written over in place between the passes: the picture would be framed
   // for other records.
-  if (!written.failed() && (secondBytes != firstBytes || second.elements != first.elements)) {
+  if (!written.failed() && (secondBytes != first.bytes || second.elements != first.elements)) {
     std::fprintf(stderr, "quevra-preview: %s changed while it was read; not drawn\n", input.c_str());
     return kFailed;
   }
