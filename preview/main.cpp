@@ -273,27 +273,17 @@ Measure MeasuringPass(quevra::os::ReadingFile& records, const std::string& input
   return {.extent = first.extent, .elements = first.elements, .bytes = bytes, .skipped = first.skipped};
 }
 
-int Run(const std::vector<std::string>& args) {
-  const Arguments request = ReadArguments(args);
-  if (request.end) return *request.end;
-  const std::string &input = request.input, &points = request.points, &output = request.output;
-  if (!output.empty() && !OutputAllowed(output, input, points)) return kFailed;
-
-  const Marks marks = ReadMarks(points);
-  if (marks.failed) return kFailed;
-  bool skipped = marks.skipped;
-
-  quevra::os::ReadingFile records;  // both passes read through this one handle
-  const Measure first = MeasuringPass(records, input, marks.points);
-  if (first.failed) return kFailed;
-  skipped = skipped || first.skipped;
-
-  // The picture goes to a temporary file beside the output, or to standard
-  // output; the first failure is kept and nothing more is written.
+// The drawing pass: the records read again through the same handle and drawn,
+// to a temporary file beside the output that is renamed over it when
+// complete, or to standard output; the first failure is kept and nothing more
+// is written. True when the whole picture was written.
+bool DrawingPass(quevra::os::ReadingFile& records, const Arguments& request, const Measure& first,
+                 const std::optional<quevra::HostPoints>& marks) {
+  const std::string &input = request.input, &output = request.output;
   quevra::os::ReplacingFile file;
   FileError written;
   if (!output.empty()) written = file.Open(PathOf(output));
-  quevra::preview::SvgWriter writer(first.extent, marks.points, [&](std::string_view piece) {
+  quevra::preview::SvgWriter writer(first.extent, marks, [&](std::string_view piece) {
     if (written.failed()) return;
     if (!output.empty()) written = file.Write(piece.data(), piece.size());
     else if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size())
@@ -305,13 +295,13 @@ int Run(const std::vector<std::string>& args) {
   const FileError read = written.failed() ? FileError{} : ReadInto(records, reader, secondBytes);
   if (read.failed()) {
     FileMessage("read", input, read);
-    return kFailed;  // the temporary file goes with `file`
+    return false;  // the temporary file goes with `file`
   }
   // Written over in place between the passes: the picture would be framed
   // for other records.
   if (!written.failed() && (secondBytes != first.bytes || second.elements != first.elements)) {
     std::fprintf(stderr, "quevra-preview: %s changed while it was read; not drawn\n", input.c_str());
-    return kFailed;
+    return false;
   }
   writer.End();
   if (!written.failed()) {
@@ -320,9 +310,23 @@ int Run(const std::vector<std::string>& args) {
   }
   if (written.failed()) {
     FileMessage("write", output.empty() ? "to standard output" : output, written);
-    return kFailed;
+    return false;
   }
-  return skipped ? kSkippedLines : kDrawn;
+  return true;
+}
+
+int Run(const std::vector<std::string>& args) {
+  const Arguments request = ReadArguments(args);
+  if (request.end) return *request.end;
+  if (!request.output.empty() && !OutputAllowed(request.output, request.input, request.points))
+    return kFailed;
+  const Marks marks = ReadMarks(request.points);
+  if (marks.failed) return kFailed;
+  quevra::os::ReadingFile records;  // both passes read through this one handle
+  const Measure first = MeasuringPass(records, request.input, marks.points);
+  if (first.failed) return kFailed;
+  if (!DrawingPass(records, request, first, marks.points)) return kFailed;
+  return marks.skipped || first.skipped ? kSkippedLines : kDrawn;
 }
 
 }  // namespace
