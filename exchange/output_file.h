@@ -15,12 +15,6 @@ namespace quevra {
 
 inline constexpr std::string_view kOutputFileName = "temp.txt";
 
-// Removes the temporary files of earlier runs that ended before their rename
-// (killed): "temp.txt.<pid>-<n>.tmp" that no writer holds any more.
-inline void RemoveEndedRunTemporaries(const os::NativePath& directory) {
-  os::RemoveEndedTemporaries(directory, os::AsciiPath(kOutputFileName));
-}
-
 // The output file. Records go through a fixed buffer into a temporary file;
 // CloseOutputFile renames it over "temp.txt". The first failure on the way
 // (cannot create, disk full, target is a folder) is kept: appending then does
