@@ -153,6 +153,20 @@ WAVES = [
         "wine": ("7392de5209c0ff019c319faf4f6f0c4901acfeb03109da40762dc355c70497fb",
                  "c7f58df90c5c5bc7161c9e3a585dbe36efb0430b7d7a25cb9282f3c08f507eee"),
     }),
+    # Longer than the writer's buffer: written by the second thread where the
+    # process has more than one CPU, by its own where it has one.
+    ("long, along +x", b"hp1 0 0 0 0\r\nhp2 0 0 60040 0\r\n", [], {
+        "native": ("84109659edcae5cda967802cd5e9d1a90d0228cb86e15be2b755f4ba2d0f6c69",
+                   "bca4690e3ead221ae512aef85c2ec9155efc28811ad393c063e59c2424be8975"),
+        "wine": ("84109659edcae5cda967802cd5e9d1a90d0228cb86e15be2b755f4ba2d0f6c69",
+                 "bca4690e3ead221ae512aef85c2ec9155efc28811ad393c063e59c2424be8975"),
+    }),
+    ("long, slanted 3:4", b"hp1 0 0 0 0\r\nhp2 0 0 48032 36024\r\n", [], {
+        "native": ("e1c32afcbc0e1d48952fd7ab473ae2b991d0e70f22b946925e7a5833a789ea51",
+                   "32a7f52eeb53cd0b0439d852e61e7c89850a614b58eef4e38d433a6beaed5127"),
+        "wine": ("e1c32afcbc0e1d48952fd7ab473ae2b991d0e70f22b946925e7a5833a789ea51",
+                 "32a7f52eeb53cd0b0439d852e61e7c89850a614b58eef4e38d433a6beaed5127"),
+    }),
     ("identical points: the message", b"hp1 0 0 0 0\r\nhp2 0 0 0 0\r\n", [], {
         "native": ("10804a75b3c85167cda274bc1c325d47123e4dc813dc389edca99a49bffbd323",
                    None),
