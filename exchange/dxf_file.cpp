@@ -48,13 +48,14 @@ char* DxfTexts::WriteArc(const ArcRecord& a, char* out) {
   out = Copy(" 10\r\n", out);
   for (const ArcTail& t : arcTails_)
     if (t.y == a.centreY && t.radius == a.radius && t.start == a.startAngle && t.end == a.endAngle) {
+      arcMisses_ = 0;
       char* o = arcX_.Write(a.centreX, out);
       std::memcpy(o, t.text, kArcTailKept);
       return o + t.size;
     }
-  char* const tail = NumberText(a.centreX, out);
+  char* const tail = arcX_.Write(a.centreX, out);
   char* o = Copy("\r\n 20\r\n", tail);
-  o = NumberText(a.centreY, o);
+  o = arcY_.Write(a.centreY, o);
   o = Copy("\r\n 40\r\n", o);
   o = NumberText(a.radius, o);
   o = Copy("\r\n 50\r\n", o);
@@ -63,10 +64,14 @@ char* DxfTexts::WriteArc(const ArcRecord& a, char* out) {
   o = AngleText(a.endAngle, o);
   o = Copy("\r\n", o);
   const auto size = static_cast<std::size_t>(o - tail);
-  if (size <= kArcTailKept) {
+  if (size <= kArcTailKept && KeepAfterMiss(arcMisses_)) {
     ArcTail& t = arcTails_[olderArc_];
-    t = {a.centreY, a.radius, a.startAngle, a.endAngle, size, {}};
-    std::memcpy(t.text, tail, size);
+    t.y = a.centreY;
+    t.radius = a.radius;
+    t.start = a.startAngle;
+    t.end = a.endAngle;
+    t.size = size;
+    std::memcpy(t.text, tail, kArcTailKept);  // a fixed size: no call; `out` has room
     olderArc_ ^= 1;
   }
   return o;
@@ -77,27 +82,31 @@ char* DxfTexts::WriteLine(const LineRecord& l, char* out) {
   out = Copy(" 10\r\n", out);
   for (const LineTail& t : lineTails_)
     if (t.y1 == l.y1 && t.y2 == l.y2) {
+      lineMisses_ = 0;
       char* o = lineX1_.Write(l.x1, out);
       std::memcpy(o, t.text1, kLinePieceKept);
       o = lineX2_.Write(l.x2, o + t.size1);
       std::memcpy(o, t.text2, kLinePieceKept);
       return o + t.size2;
     }
-  char* const piece1 = NumberText(l.x1, out);
+  char* const piece1 = lineX1_.Write(l.x1, out);
   char* o = Copy("\r\n 20\r\n", piece1);
-  o = NumberText(l.y1, o);
+  o = lineY1_.Write(l.y1, o);
   o = Copy("\r\n 11\r\n", o);
   const auto size1 = static_cast<std::size_t>(o - piece1);
-  char* const piece2 = NumberText(l.x2, o);
+  char* const piece2 = lineX2_.Write(l.x2, o);
   o = Copy("\r\n 21\r\n", piece2);
-  o = NumberText(l.y2, o);
+  o = lineY2_.Write(l.y2, o);
   o = Copy("\r\n", o);
   const auto size2 = static_cast<std::size_t>(o - piece2);
-  if (size1 <= kLinePieceKept && size2 <= kLinePieceKept) {
+  if (size1 <= kLinePieceKept && size2 <= kLinePieceKept && KeepAfterMiss(lineMisses_)) {
     LineTail& t = lineTails_[olderLine_];
-    t = {l.y1, l.y2, size1, size2, {}, {}};
-    std::memcpy(t.text1, piece1, size1);
-    std::memcpy(t.text2, piece2, size2);
+    t.y1 = l.y1;
+    t.y2 = l.y2;
+    t.size1 = size1;
+    t.size2 = size2;
+    std::memcpy(t.text1, piece1, kLinePieceKept);
+    std::memcpy(t.text2, piece2, kLinePieceKept);
     olderLine_ ^= 1;
   }
   return o;

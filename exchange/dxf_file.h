@@ -33,10 +33,10 @@ char* DxfEntityText(const Record& record, char* out);
 // The entity texts of a stream of records, DxfEntityText's bytes. As in
 // RecordTexts, what follows an arc's centre x (its y, radius and angles) and
 // each of a line's x coordinates (its y) is kept as ready text for the last
-// two sets of those values, and the x coordinates beside a ready text go
-// through a FractionText of their position: along the x axis only they change.
-// Anything else is converted afresh (a field's own cache, as in temp.txt, would
-// cost the Windows executable more code than a slanted DXF gains).
+// two sets of those values, and every coordinate goes through a FractionText
+// of its position. The radius and the angles beside no ready text are
+// converted afresh (a field's own cache, as in temp.txt, would cost the
+// Windows executable more code than a slanted DXF gains).
 class DxfTexts {
 public:
   char* Write(const Record& record, char* out);
@@ -58,7 +58,8 @@ private:
   ArcTail arcTails_[2];
   LineTail lineTails_[2];
   int olderArc_ = 0, olderLine_ = 0;
-  FractionText arcX_, lineX1_, lineX2_;
+  unsigned arcMisses_ = 0, lineMisses_ = 0;  // ready texts missed in a row
+  FractionText arcX_, arcY_, lineX1_, lineY1_, lineX2_, lineY2_;
 
   char* WriteArc(const ArcRecord& a, char* out);
   char* WriteLine(const LineRecord& l, char* out);
