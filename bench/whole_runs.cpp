@@ -31,10 +31,14 @@ struct WaveCase {
   bool dxf;            // --dxf wave.dxf instead of temp.txt
 };
 // The defaults (height 100, radius 20, width 30) on a base line of
-// 2R + 10^6 W: along +x, and at the angle whose tangent is 3/4.
+// 2R + 10^6 W: along +x, and at the angle whose tangent is 3/4 (the step is
+// (24, 18): whole).
 constexpr WaveCase kAxis{"hp1 0 0 0 0\r\nhp2 0 0 30000040 0\r\n", false};
 constexpr WaveCase kSlanted{"hp1 0 0 0 0\r\nhp2 0 0 24000032 18000024\r\n", false};
 constexpr WaveCase kAxisDxf{"hp1 0 0 0 0\r\nhp2 0 0 30000040 0\r\n", true};
+// At 20 degrees, where the step's components are not whole and no fraction
+// comes again: the base line of the same length to the millimetre.
+constexpr WaveCase kOblique{"hp1 0 0 0 0\r\nhp2 0 0 28190821.6 10260617.3\r\n", false};
 
 const char* OutputName(const WaveCase& wave) { return wave.dxf ? "wave.dxf" : "temp.txt"; }
 
@@ -95,6 +99,7 @@ void BM_Process(benchmark::State& state, const WaveCase& wave) {
 }
 BENCHMARK_CAPTURE(BM_Process, axis, kAxis)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Process, slanted, kSlanted)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Process, oblique, kOblique)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Process, dxf, kAxisDxf)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_FloorOf(benchmark::State& state, const WaveCase& wave) {
@@ -118,6 +123,7 @@ void BM_FloorOf(benchmark::State& state, const WaveCase& wave) {
 }
 BENCHMARK_CAPTURE(BM_FloorOf, axis, kAxis)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FloorOf, slanted, kSlanted)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FloorOf, oblique, kOblique)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FloorOf, dxf, kAxisDxf)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
