@@ -80,12 +80,6 @@ private:
   }
 };
 
-// Keeping a ready text costs a copy that pays only when the values come again.
-// After four misses in a row (a wave whose y changes with every record) only
-// every sixteenth miss keeps its text, so that values that start to repeat
-// are still found.
-inline bool KeepAfterMiss(unsigned& misses) { return ++misses <= 4 || (misses & 15) == 0; }
-
 // The record texts of a stream of records. What follows an arc's centre x
 // (" y r start end") and a line's x1 and x2 (" y1 ", " y2") is kept as ready
 // text for the last two sets of those values: along a wave parallel to the x
