@@ -186,7 +186,7 @@ class Arguments(InFreshFolder):
         self.assertTrue(text.startswith("usage: quevra-run"))
         listed = set(re.findall(r"^  (--[a-z]+)", text, re.M))
         self.assertEqual(listed, {"--height", "--radius", "--width", "--uniform", "--base",
-                                  "--direction", "--dxf", "--help", "--version"})
+                                  "--direction", "--path", "--dxf", "--help", "--version"})
         # Every option the help lists is one the program takes.
         for option in sorted(listed):
             with self.subTest(option=option):
@@ -194,6 +194,8 @@ class Arguments(InFreshFolder):
                 args = [option] + ([{"X,Y": "0,0", "FILE": "w.dxf"}.get(value[1], "5")] if value else [])
                 if option in ("--base", "--direction"):
                     args = ["--base", "0,0", "--direction", "300,0"]
+                if option == "--path":
+                    args = ["--path", "0,0;300,0"]
                 status, _, err = run(*args)
                 self.assertNotEqual(status, 2, err)
 
