@@ -153,6 +153,14 @@ WAVES = [
         "wine": ("7392de5209c0ff019c319faf4f6f0c4901acfeb03109da40762dc355c70497fb",
                  "c7f58df90c5c5bc7161c9e3a585dbe36efb0430b7d7a25cb9282f3c08f507eee"),
     }),
+    # A path: one wave per segment, a zero-length one skipped, into one file.
+    ("path of three segments", None,
+     ["--path", "0,0;300,0;300,0;300,240.5;-50.25,400"], {
+        "native": ("cfb2347cb3ffa3576e400a45f17111ef2b2658def6da52e9bee2be4132fa9d72",
+                   "8611c16d8fa63a10d3cf1c8011b672f12f649308a6264157ac7bbf7407c738a0"),
+        "wine": ("cfb2347cb3ffa3576e400a45f17111ef2b2658def6da52e9bee2be4132fa9d72",
+                 "8611c16d8fa63a10d3cf1c8011b672f12f649308a6264157ac7bbf7407c738a0"),
+    }),
     # Longer than the writer's buffer: written by the second thread where the
     # process has more than one CPU, by its own where it has one.
     ("long, along +x", b"hp1 0 0 0 0\r\nhp2 0 0 60040 0\r\n", [], {
