@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "exchange/host_files.h"
 #include "exchange/text_value.h"
 #include "os/os_file.h"
 #include "os/os_types.h"
@@ -129,13 +130,6 @@ bool ParsePath(std::string_view text, std::vector<quevra::Point>& points) {
   return points.size() >= 2;
 }
 
-// Whether both paths name one existing file, under any name or link.
-bool SameFile(const quevra::os::NativePath& a, const quevra::os::NativePath& b) {
-  quevra::os::FileIdentity first, second;
-  return !quevra::os::IdentifyFile(a, first).failed() && !quevra::os::IdentifyFile(b, second).failed() &&
-         first == second;
-}
-
 // `args` in UTF-8, `paths` the same arguments in the system's characters.
 Options Parse(const std::vector<std::string>& args, const std::vector<quevra::os::NativePath>& paths) {
   Options o;
@@ -160,6 +154,7 @@ Options Parse(const std::vector<std::string>& args, const std::vector<quevra::os
       else if (arg == "--base") o.base = &args[i];
       else if (arg == "--direction") o.direction = &args[i];
       else if (arg == "--path") o.path = &args[i];
+      else if (args[i].empty()) Fault("--dxf のファイル名が空です。");
       else o.dxf = &paths[i];
     } else {
       Fault("知らない引数です: " + std::string(arg));
@@ -189,8 +184,11 @@ int Report(const quevra::RunOutcome& outcome) {
     WriteLine(quevra::TextOf(outcome.message));
     if (outcome.error.failed()) {
       WriteLine(Reason(outcome.error));
-      if (!outcome.folder.empty())
-        WriteLine(std::string(quevra::messages::kFolderLabel) + Utf8(outcome.folder));
+      if (!outcome.folder.empty()) {
+        const std::string folder = Utf8(outcome.folder);
+        WriteLine(std::string(quevra::messages::kFolderLabel) +
+                  (folder == "." ? std::string(quevra::messages::kFolderRemoved) : folder));
+      }
     }
     return quevra::kExitMessage;
   }
@@ -247,10 +245,14 @@ int Run(const std::vector<std::string>& args, const std::vector<quevra::os::Nati
     WriteLine(o.error.empty() ? pairError : o.error);
     return quevra::kExitUsage;
   }
-  if (o.dxf != nullptr && o.base == nullptr && SameFile(*o.dxf, quevra::os::AsciiPath("jwc_temp.txt"))) {
-    // The drawing would replace the host's point file it is made from.
+  // The drawing never replaces a host file, in any mode: the point file it
+  // may be made from, or the host's temp.txt.
+  if (const std::string_view host =
+          o.dxf != nullptr ? quevra::HostFileAt(*o.dxf, quevra::os::AsciiPath(".")) : std::string_view{};
+      !host.empty()) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
-    WriteLine("--dxf の書き出し先が点ファイル jwc_temp.txt と同じファイルです。");
+    WriteLine(host == "temp.txt" ? "--dxf の書き出し先が出力ファイル temp.txt と同じファイルです。"
+                                 : "--dxf の書き出し先が点ファイル jwc_temp.txt と同じファイルです。");
     return quevra::kExitUsage;
   }
   if (o.help) return Print(std::string(kUsage) + std::string(kHelp));
