@@ -41,8 +41,6 @@ char* Copy(std::string_view text, char* out) {
 
 }  // namespace
 
-char* DxfEntityText(const Record& record, char* out) { return DxfTexts().Write(record, out); }
-
 char* DxfTexts::WriteArc(const ArcRecord& a, char* out) {
   out = Copy(kArcHead, out);
   out = Copy(" 10\r\n", out);

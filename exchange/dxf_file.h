@@ -25,11 +25,6 @@ namespace quevra {
 // The longest entity text: an arc's group lines and five numbers.
 inline constexpr std::size_t kDxfEntityMax = 64 + 5 * (kNumberTextMax + 8);
 
-// The entity of an arc or a line record, each group line ended by CR LF; a
-// message record has no entity and writes nothing. `out` must hold
-// kDxfEntityMax characters. Returns the end of the text.
-char* DxfEntityText(const Record& record, char* out);
-
 // The entity texts of a stream of records, DxfEntityText's bytes. As in
 // RecordTexts, what follows an arc's centre x (its y, radius and angles) and
 // each of a line's x coordinates (its y) is kept as ready text for the last
@@ -64,6 +59,13 @@ private:
   char* WriteArc(const ArcRecord& a, char* out);
   char* WriteLine(const LineRecord& l, char* out);
 };
+
+// The entity of an arc or a line record, each group line ended by CR LF; a
+// message record has no entity and writes nothing. `out` must hold
+// kDxfEntityMax characters. Returns the end of the text. Inline: the
+// executables write through DxfTexts, and a function of its own would stay in
+// them unused (the PE linker keeps every function with unwind data).
+inline char* DxfEntityText(const Record& record, char* out) { return DxfTexts().Write(record, out); }
 
 // The file.
 class DxfFile final : public RecordSink {
