@@ -11,12 +11,14 @@ void BufferedFile::Begin() {
   current_ = buffer_.get();
   capacity_ = kRoomMax;
   used_ = 0;
+  behindTried_ = false;
   open_ = true;
 }
 
-os::FileError BufferedFile::Open(const os::NativePath& directory, std::string_view name) {
+os::FileError BufferedFile::Open(const os::NativePath& directory, std::string_view name,
+                                 os::Leftovers leftovers) {
   Begin();
-  return error_ = file_.Open(directory, name);
+  return error_ = file_.Open(directory, name, leftovers);
 }
 
 os::FileError BufferedFile::Open(const os::NativePath& path) {
@@ -43,8 +45,10 @@ void BufferedFile::Flush(bool more) {
     error_ = behind_.Hand(used_);
   } else {
     error_ = file_.Write(current_, used_);
-    if (more && !error_.failed() && os::SeveralCpus() && behind_.Start(file_, kBehindBufferSize))
-      capacity_ = kBehindBufferSize;
+    if (more && !error_.failed() && !behindTried_) {
+      behindTried_ = true;
+      if (os::SeveralCpus() && behind_.Start(file_, kBehindBufferSize)) capacity_ = kBehindBufferSize;
+    }
   }
   if (behind_.Running()) current_ = behind_.Buffer();
   used_ = 0;
@@ -77,8 +81,8 @@ os::FileError BufferedFile::Close() {
 }
 
 // The ready texts are kept from an earlier file: equal values have equal texts.
-os::FileError OutputFile::OpenOutputFile(const os::NativePath& directory) {
-  return file_.Open(directory, kOutputFileName);
+os::FileError OutputFile::OpenOutputFile(const os::NativePath& directory, os::Leftovers leftovers) {
+  return file_.Open(directory, kOutputFileName, leftovers);
 }
 
 void OutputFile::AppendRecords(std::span<const Record> records) {

@@ -16,7 +16,7 @@ namespace quevra {
 inline constexpr std::string_view kOutputFileName = "temp.txt";
 
 // Removes the temporary files of earlier runs that ended before their rename
-// (killed), "temp.txt.<pid>-<n>.tmp" of a pid that no longer runs.
+// (killed): "temp.txt.<pid>-<n>.tmp" that no writer holds any more.
 inline void RemoveEndedRunTemporaries(const os::NativePath& directory) {
   os::RemoveEndedTemporaries(directory, os::AsciiPath(kOutputFileName));
 }
@@ -38,7 +38,9 @@ public:
   // Room() gives at least this much.
   static constexpr std::size_t kRoomMax = 1 << 16;
 
-  os::FileError Open(const os::NativePath& directory, std::string_view name);
+  // `leftovers`: AlreadyRemoved where the run has just swept the folder.
+  os::FileError Open(const os::NativePath& directory, std::string_view name,
+                     os::Leftovers leftovers = os::Leftovers::Remove);
   os::FileError Open(const os::NativePath& path);
   bool Writing() const { return open_ && !error_.failed(); }
   // Space for `size` bytes (at most kRoomMax) at the end of the buffer, which is
@@ -68,6 +70,10 @@ private:
   std::size_t used_ = 0;
   os::FileError error_;
   bool open_ = false;
+  // The write-behind thread is tried once per file: where none can be started
+  // (a process limit) the caller's thread writes, without a failed start at
+  // every buffer.
+  bool behindTried_ = false;
 
   void Begin();
   // Writes what the buffer holds, and when more is to come, hands it to the
@@ -81,7 +87,9 @@ private:
 // "temp.txt" at CloseOutputFile.
 class OutputFile final : public RecordSink {
 public:
-  os::FileError OpenOutputFile(const os::NativePath& directory);
+  // `leftovers`: AlreadyRemoved where the run has just swept the folder.
+  os::FileError OpenOutputFile(const os::NativePath& directory,
+                               os::Leftovers leftovers = os::Leftovers::Remove);
   void AppendRecords(std::span<const Record> records) override;
   os::FileError CloseOutputFile();
   bool WritingBehind() const { return file_.WritingBehind(); }
