@@ -169,84 +169,117 @@ bool OutputAllowed(const std::string& output, const std::string& input, const st
   return true;
 }
 
+// What the command line asks for. `end` is the status to end with at once,
+// when the arguments are answered already: the usage, or the version.
+struct Arguments {
+  std::string input{}, points{}, output{};
+  std::optional<int> end;
+};
+
 // The arguments in UTF-8.
-int Run(const std::vector<std::string>& args) {
-  std::string input, points, output;
+Arguments ReadArguments(const std::vector<std::string>& args) {
+  Arguments a;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     std::string* target = nullptr;
-    if (arg == "--points") target = &points;
-    else if (arg == "-o") target = &output;
+    if (arg == "--points") target = &a.points;
+    else if (arg == "-o") target = &a.output;
     else if (arg == "--version") {
       std::fputs("quevra-preview " QUEVRA_VERSION "\n", stdout);
       if (const FileError error = FlushStandardOutput(); error.failed()) {
         FileMessage("write", "to standard output", error);
-        return kFailed;
+        return {.end = kFailed};
       }
-      return kDrawn;
+      return {.end = kDrawn};
     }
     if (target != nullptr) {
       // An empty name is no file: without the check it would mean none given.
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         std::fputs(kUsage, stderr);
-        return kFailed;
+        return {.end = kFailed};
       }
       *target = args[++i];
-    } else if (input.empty() && !arg.starts_with("-")) {
-      input = arg;
+    } else if (a.input.empty() && !arg.starts_with("-")) {
+      a.input = arg;
     } else {
       std::fputs(kUsage, stderr);
-      return kFailed;
+      return {.end = kFailed};
     }
   }
-  if (input.empty()) {
+  if (a.input.empty()) {
     std::fputs(kUsage, stderr);
-    return kFailed;
+    return {.end = kFailed};
   }
-  if (!output.empty() && !OutputAllowed(output, input, points)) return kFailed;
+  return a;
+}
 
+// The point file's points, to be marked: none when no point file is given or
+// its points are incomplete or beyond drawing. Points beyond drawing count as
+// skipped lines; `failed` is a point file that cannot be read.
+struct Marks {
+  std::optional<quevra::HostPoints> points{};
   bool skipped = false;
-  std::optional<quevra::HostPoints> marks;
-  if (!points.empty()) {
-    quevra::PointFileParser parser;
-    if (const FileError error = quevra::os::ReadFileChunks(
-            PathOf(points), [&](std::string_view chunk) { parser.Feed(chunk); });
-        error.failed()) {
-      FileMessage("read", points, error);
-      return kFailed;
-    }
-    const quevra::PointFile file = parser.Finish();
-    if (!file.hasBase || !file.hasDirection) {
-      std::fprintf(stderr, "%s: no complete hp1 and hp2 lines; points not marked\n",
-                   points.c_str());
-    } else if (const quevra::HostPoints host{{file.base.x, file.base.y},
-                                             {file.direction.x, file.direction.y}};
-               !quevra::preview::Drawable(host)) {
-      std::fprintf(stderr, "%s: %s; points not marked\n", points.c_str(), Undrawable(host));
-      skipped = true;
-    } else {
-      marks = host;
-    }
-  }
+  bool failed = false;
+};
 
-  // Only a regular file is read: a FIFO or a device (/dev/zero) is refused at once.
-  quevra::os::ReadingFile records;
+Marks ReadMarks(const std::string& points) {
+  if (points.empty()) return {};
+  quevra::PointFileParser parser;
+  if (const FileError error = quevra::os::ReadFileChunks(
+          PathOf(points), [&](std::string_view chunk) { parser.Feed(chunk); });
+      error.failed()) {
+    FileMessage("read", points, error);
+    return {.failed = true};
+  }
+  const quevra::PointFile file = parser.Finish();
+  if (!file.hasBase || !file.hasDirection) {
+    std::fprintf(stderr, "%s: no complete hp1 and hp2 lines; points not marked\n",
+                 points.c_str());
+    return {};
+  }
+  const quevra::HostPoints host{{file.base.x, file.base.y}, {file.direction.x, file.direction.y}};
+  if (!quevra::preview::Drawable(host)) {
+    std::fprintf(stderr, "%s: %s; points not marked\n", points.c_str(), Undrawable(host));
+    return {.skipped = true};
+  }
+  return {.points = host};
+}
+
+// What the measuring pass found: the extent of the records and the marks,
+// and how much it read, for the drawing pass to find the same; `failed` when
+// the records could not be read.
+struct Measure {
+  quevra::preview::Extent extent{};
+  std::uint64_t elements = 0;
+  std::uint64_t bytes = 0;
+  bool skipped = false;  // lines were skipped
+  bool failed = false;
+};
+
+// Opens `records` for both passes and reads it once. Only a regular file is
+// read: a FIFO or a device (/dev/zero) is refused at once.
+Measure MeasuringPass(quevra::os::ReadingFile& records, const std::string& input,
+                      const std::optional<quevra::HostPoints>& marks) {
   FirstPass first(input);
-  std::uint64_t firstBytes = 0;
-  {
-    quevra::preview::TempRecordReader reader(first);
-    FileError error = records.Open(PathOf(input));
-    if (!error.failed()) error = ReadInto(records, reader, firstBytes);
-    if (error.failed()) {
-      FileMessage("read", input, error);
-      return kFailed;
-    }
+  quevra::preview::TempRecordReader reader(first);
+  std::uint64_t bytes = 0;
+  FileError error = records.Open(PathOf(input));
+  if (!error.failed()) error = ReadInto(records, reader, bytes);
+  if (error.failed()) {
+    FileMessage("read", input, error);
+    return {.failed = true};
   }
   if (marks) first.extent.AddMarks(*marks);
-  skipped = skipped || first.skipped;
+  return {.extent = first.extent, .elements = first.elements, .bytes = bytes, .skipped = first.skipped};
+}
 
-  // The picture goes to a temporary file beside the output, or to standard
-  // output; the first failure is kept and nothing more is written.
+// The drawing pass: the records read again through the same handle and drawn,
+// to a temporary file beside the output that is renamed over it when
+// complete, or to standard output; the first failure is kept and nothing more
+// is written. True when the whole picture was written.
+bool DrawingPass(quevra::os::ReadingFile& records, const Arguments& request, const Measure& first,
+                 const std::optional<quevra::HostPoints>& marks) {
+  const std::string &input = request.input, &output = request.output;
   quevra::os::ReplacingFile file;
   FileError written;
   if (!output.empty()) written = file.Open(PathOf(output));
@@ -262,13 +295,13 @@ int Run(const std::vector<std::string>& args) {
   const FileError read = written.failed() ? FileError{} : ReadInto(records, reader, secondBytes);
   if (read.failed()) {
     FileMessage("read", input, read);
-    return kFailed;  // the temporary file goes with `file`
+    return false;  // the temporary file goes with `file`
   }
   // Written over in place between the passes: the picture would be framed
   // for other records.
-  if (!written.failed() && (secondBytes != firstBytes || second.elements != first.elements)) {
+  if (!written.failed() && (secondBytes != first.bytes || second.elements != first.elements)) {
     std::fprintf(stderr, "quevra-preview: %s changed while it was read; not drawn\n", input.c_str());
-    return kFailed;
+    return false;
   }
   writer.End();
   if (!written.failed()) {
@@ -277,9 +310,23 @@ int Run(const std::vector<std::string>& args) {
   }
   if (written.failed()) {
     FileMessage("write", output.empty() ? "to standard output" : output, written);
-    return kFailed;
+    return false;
   }
-  return skipped ? kSkippedLines : kDrawn;
+  return true;
+}
+
+int Run(const std::vector<std::string>& args) {
+  const Arguments request = ReadArguments(args);
+  if (request.end) return *request.end;
+  if (!request.output.empty() && !OutputAllowed(request.output, request.input, request.points))
+    return kFailed;
+  const Marks marks = ReadMarks(request.points);
+  if (marks.failed) return kFailed;
+  quevra::os::ReadingFile records;  // both passes read through this one handle
+  const Measure first = MeasuringPass(records, request.input, marks.points);
+  if (first.failed) return kFailed;
+  if (!DrawingPass(records, request, first, marks.points)) return kFailed;
+  return marks.skipped || first.skipped ? kSkippedLines : kDrawn;
 }
 
 }  // namespace

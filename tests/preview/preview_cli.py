@@ -115,6 +115,27 @@ class PreviewCli(unittest.TestCase):
         self.assertEqual((status, out, err), (0, b"", ""))
         self.render("wave.svg")
 
+    def test_the_points_are_marked_where_they_are_and_measured_as_records(self):
+        # Both points far outside the records' extent, one on each side.
+        (WORK / "temp.txt").write_bytes(b"0 0 10 0\r\n")
+        (WORK / "jwc_temp.txt").write_bytes(b"hp1 0 0 -50 20\r\nhp2 0 0 100 -30\r\n")
+        status, out, err = run(PREVIEW, "temp.txt", "--points", "jwc_temp.txt")
+        self.assertEqual((status, err), (0, ""))
+        svg = out.decode("utf-8")
+        x, y, width, height = (float(v) for v in re.search(r'viewBox="([^"]+)"', svg).group(1).split())
+        for name, colour, at in (("hp1", "red", (-50, -20)), ("hp2", "blue", (100, 30))):
+            with self.subTest(mark=name):
+                cx, cy = (float(v) for v in re.search(
+                    rf'<circle class="{name}" cx="([^"]+)" cy="([^"]+)" [^>]*fill="{colour}"', svg).groups())
+                self.assertEqual((cx, cy), at)  # the drawing's y up, SVG's down
+                self.assertTrue(x < cx < x + width and y < cy < y + height, (cx, cy, x, y, width, height))
+        # The points are measured as records are: the strokes are as wide as
+        # for a line from one point to the other.
+        (WORK / "span.txt").write_bytes(b"-50 20 100 -30\r\n")
+        stroke = re.compile(r'stroke-width="([^"]+)"')
+        self.assertEqual(stroke.search(svg).group(1),
+                         stroke.search(run(PREVIEW, "span.txt")[1].decode("utf-8")).group(1))
+
     def test_the_message_record_renders_as_text(self):
         (WORK / "jwc_temp.txt").write_bytes(b"hp1 0 0 5 5\r\nhp2 0 0 5 5\r\n")
         self.assertEqual(run(RUN)[0], 0)
