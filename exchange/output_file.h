@@ -15,12 +15,6 @@ namespace quevra {
 
 inline constexpr std::string_view kOutputFileName = "temp.txt";
 
-// Removes the temporary files of earlier runs that ended before their rename
-// (killed): "temp.txt.<pid>-<n>.tmp" that no writer holds any more.
-inline void RemoveEndedRunTemporaries(const os::NativePath& directory) {
-  os::RemoveEndedTemporaries(directory, os::AsciiPath(kOutputFileName));
-}
-
 // The buffered writing both outputs share (temp.txt and the DXF): a fixed
 // buffer into an os::ReplacingFile that replaces the target only when
 // complete. The first failure on the way (cannot create, disk full, target is

@@ -18,7 +18,7 @@
 namespace quevra {
 namespace {
 
-// Far beyond any drawing (a million pitches is four million records), and a
+// Far beyond any drawing (a million pitches is 2,000,005 records), and a
 // bound on what a typo in a field can write to the disk.
 constexpr double kMaxRecords = 10'000'000.0;
 
@@ -187,12 +187,14 @@ HostPoints PointsOf(const PointFile& file) {
   return {{file.base.x, file.base.y}, {file.direction.x, file.direction.y}};
 }
 
-void RemoveLeftovers(const os::NativePath& dir) { RemoveEndedRunTemporaries(dir); }
+void RemoveEndedTemporaries(const os::NativePath& dir) {
+  os::RemoveEndedTemporaries(dir, os::AsciiPath(kOutputFileName));
+}
 
 RunOutcome RunExecute(const RunInput& input, const os::NativePath& dir) {
   // First, so that a run leaves none behind whatever its end: a message, an
   // empty point file, identical points, a wave.
-  RemoveLeftovers(dir);
+  RemoveEndedTemporaries(dir);
   const WaveParams params = ParamsOf(input);
   if (const std::optional<Message> refusal = SignRefusal(params)) return RunOutcome::Show(*refusal);
 
@@ -240,7 +242,7 @@ PathPlan PlanPath(const WaveParams& params, std::span<const Point> points) {
 }
 
 PathOutcome RunPath(const RunInput& input, std::span<const Point> points, const os::NativePath& dir) {
-  RemoveLeftovers(dir);
+  RemoveEndedTemporaries(dir);
   const WaveParams params = ParamsOf(input);
   if (const std::optional<Message> refusal = SignRefusal(params)) return {RunOutcome::Show(*refusal), 0};
   if (const PathPlan plan = PlanPath(params, points); plan.segment != 0)

@@ -95,10 +95,10 @@ struct PathPlan {
 HostPoints PointsOf(const PointFile& file);
 
 // Removes what runs killed between naming their temporary file and the rename
-// left in `workingDirectory` ("temp.txt.<pid>-<n>.tmp" of a pid that no
-// longer runs). RunExecute does it first, whatever the run's end; the dialog
+// left in `workingDirectory` ("temp.txt.<pid>-<n>.tmp" that no writer holds
+// any more). RunExecute does it first, whatever the run's end; the dialog
 // when it opens, so that a Cancel does it too.
-void RemoveLeftovers(const os::NativePath& workingDirectory);
+void RemoveEndedTemporaries(const os::NativePath& workingDirectory);
 
 // Runs the whole sequence with the exchange files in `workingDirectory`. Every
 // failure leaves "temp.txt" as it was, and the DXF file. Identical points with

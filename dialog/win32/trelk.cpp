@@ -99,7 +99,7 @@ Trelk::~Trelk() {
 bool Trelk::Create(HICON icon, HICON smallIcon) {
   // As a run does first: whether the dialog ends with Execute or Cancel, no
   // temporary file of a killed run stays behind.
-  RemoveLeftovers(L".");
+  RemoveEndedTemporaries(L".");
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = &Trelk::WindowProc;

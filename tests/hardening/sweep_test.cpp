@@ -19,8 +19,8 @@
 #include <unistd.h>
 #endif
 
-#include "exchange/output_file.h"
 #include "os/os_file.h"
+#include "run/run_execute.h"
 #include "support/collect.h"
 #include "support/temp_dir.h"
 
@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Sweep(const fs::path& dir) { RemoveEndedRunTemporaries(dir.native()); }
+void Sweep(const fs::path& dir) { RemoveEndedTemporaries(dir.native()); }
 
 std::set<std::string> Entries(const fs::path& dir) {
   std::set<std::string> names;
