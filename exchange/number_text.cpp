@@ -336,7 +336,11 @@ char* FractionText::Write(double value, char* out) {
   const Entry* kept = nullptr;
   for (const Entry& e : entries_)
     if (e.fraction == fraction && e.shift == shift && e.decimals == decimals) kept = &e;
-  if (kept == nullptr) {
+  if (kept != nullptr) {
+    misses_ = 0;
+  } else if (!KeepAfterMiss(misses_)) {
+    return NumberText(value, out);
+  } else {
     // f = F · 10^decimals rounded half to even; F · 10^decimals < 2^52 · 10^12.
     const Uint128 scaled = static_cast<Uint128>(fraction) * kPow10[decimals];
     std::uint64_t f = static_cast<std::uint64_t>(scaled >> shift);

@@ -465,3 +465,13 @@ void DeleteSemaphore(std::intptr_t& semaphore) {
 }
 
 }  // namespace quevra::os::sys
+
+namespace quevra::os {
+
+bool SeveralCpus() {
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return true;  // unknown: as before
+  return (process & (process - 1)) != 0;
+}
+
+}  // namespace quevra::os
