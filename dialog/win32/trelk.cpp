@@ -1,7 +1,6 @@
 #include "dialog/win32/trelk.h"
 
 #include <imm.h>
-#include <uxtheme.h>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +13,7 @@
 #include "dialog/win32/diagram_object.h"
 #include "dialog/win32/dpi.h"
 #include "dialog/win32/field_font.h"
+#include "dialog/win32/system_library.h"
 #include "run/messages.h"
 #include "run/run_execute.h"
 #include "win32/system_message.h"
@@ -85,6 +85,15 @@ int TextWidth(HWND control, HFONT font) {
   SelectObject(dc, old);
   ReleaseDC(control, dc);
   return extent.cx;
+}
+
+// A theme draws a group box's caption in its own colour (blue in some);
+// unthemed, the frame's caption is in the window-text colour. Without
+// uxtheme there is no theme to take off.
+void Unthemed(HWND control) {
+  using SetWindowThemeFn = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+  static const auto setWindowTheme = SystemFunction<SetWindowThemeFn>(L"uxtheme.dll", "SetWindowTheme");
+  if (setWindowTheme != nullptr) setWindowTheme(control, L"", L"");
 }
 
 }  // namespace
@@ -206,9 +215,7 @@ void Trelk::OnCreate() {
     const HWND control = CreateWindowExW(
         cls.exStyle, cls.className, Widen(row.caption).c_str(), kChildStyle | cls.style, 0, 0, 0,
         0, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), instance_, nullptr);
-    // A theme draws a group box's caption in its own colour (blue in some);
-    // unthemed, the frame's caption is in the window-text colour.
-    if (row.kind == form::ControlKind::GroupFrame) SetWindowTheme(control, L"", L"");
+    if (row.kind == form::ControlKind::GroupFrame) Unthemed(control);
     if (row.kind == form::ControlKind::TextField) {
       // Limits typing and pasting alike.
       SendMessageW(control, EM_SETLIMITTEXT, static_cast<WPARAM>(row.maxLength), 0);
