@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <optional>
 #include <span>
 
@@ -317,33 +316,25 @@ void Trelk::Execute() {
   const std::string radius = GetText(Field::Text2);
   const std::string width = GetText(Field::Text3);
   const RunInput input{height, radius, width, GetCheck(Option::Check1)};
-  std::optional<Message> message;  // none for a failure of the run itself
-  std::wstring text;
-  try {
-    const RunOutcome outcome = RunExecute(input, L".");
-    if (outcome.action == RunOutcome::Action::EndProcess) {
-      EndProcess(outcome.exitStatus);
-      return;
-    }
-    message = outcome.message;
-    text = Widen(TextOf(outcome.message));
-    // A file that cannot be read or written: the system's reason below, in
-    // the user's language, and the folder where it was.
-    if (outcome.error.failed())
-      text += L"\n" + SystemMessage(outcome.error.code) + L"\n" + Widen(messages::kFolderLabel) +
-              outcome.folder;
-  } catch (const std::exception& e) {
-    // Nothing may unwind through the window procedure: say what happened and
-    // stay open, as for the run's own messages.
-    text = Widen(e.what());
+  // A fault the run cannot answer (memory that runs out) ends the process
+  // with a message box of its own (app/answer_and_end.cpp).
+  const RunOutcome outcome = RunExecute(input, L".");
+  if (outcome.action == RunOutcome::Action::EndProcess) {
+    EndProcess(outcome.exitStatus);
+    return;
   }
+  const Message message = outcome.message;
+  std::wstring text = Widen(TextOf(outcome.message));
+  // A file that cannot be read or written: the system's reason below, in
+  // the user's language, and the folder where it was.
+  if (outcome.error.failed())
+    text += L"\n" + SystemMessage(outcome.error.code) + L"\n" + Widen(messages::kFolderLabel) + outcome.folder;
   MessageBoxW(hwnd_, text.c_str(), kMessageTitle, MB_OK | MB_ICONEXCLAMATION);
-  if (!message) return;
   // To the field the message is about, selected for the corrected value. The
   // activation that follows the box gives the focus to focus_, whether it
   // comes before MessageBoxW returns or after.
   const std::optional<Field> field =
-      FieldOfMessage(*message, IsWindowEnabled(Control(ids::kText3)) != FALSE);
+      FieldOfMessage(message, IsWindowEnabled(Control(ids::kText3)) != FALSE);
   if (!field) return;
   focus_ = Control(static_cast<int>(*field));
   MoveFocus(focus_);

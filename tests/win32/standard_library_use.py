@@ -2,7 +2,8 @@
 the locale or the iostreams: any of them links libstdc++'s locale and code
 conversion machinery (some 430 KB) into the executables. Nor of a thread
 library: no thread_local (libgcc's emulation), no guarded static locals, no
-pthread call, no std::thread; the toolchain's winpthread is 26 KB. Reads the
+pthread call, no std::thread; the toolchain's winpthread is 26 KB. Nor of the
+exception runtime: they are built without exceptions. Reads the
 undefined symbols of their objects and libraries with the target's nm, and
 the linker's maps of the executables for the library members they hold.
 Usage: standard_library_use.py NM [--map MAP]... FILE..."""
@@ -14,16 +15,19 @@ import unittest
 ARGS = sys.argv[1:]
 NM = ARGS.pop(0)
 MAPS = [ARGS[i + 1] for i, a in enumerate(ARGS) if a == "--map"]
-FILES = [a for i, a in enumerate(ARGS) if a != "--map" and (i == 0 or ARGS[i - 1] != "--map")]
+# A target's objects come as one argument, separated by semicolons.
+FILES = [f for i, a in enumerate(ARGS) if a != "--map" and (i == 0 or ARGS[i - 1] != "--map") for f in a.split(";")]
 FORBIDDEN = re.compile(r"std::(__cxx11::)?(filesystem|locale|codecvt|ios_base|basic_ios|basic_[io]stream|"
                        r"basic_[io]?stringstream|basic_[io]?fstream|wstring_convert)\b")
 THREADS = re.compile(r"^(pthread_\w+|__emutls_\w+|__cxa_guard_\w+|_beginthreadex)$|std::(thread|jthread|mutex)\b")
-# Library members the executables do without: the thread library, and the
-# objects that our own throw functions, exception classes and decimal reader
-# keep out (with the copy-on-write string and std::random_device they bring).
-MEMBERS = re.compile(r"^\s*\S*(libwinpthread|libpthread)\S*\.a\(|"
-                     r"libstdc\+\+\.a\((functexcept|cow-stdexcept|stdexcept|cow-string-inst|random|"
-                     r"floating_from_chars|guard)\.o\)")
+# Library members the executables do without: the thread library; the
+# exception runtime and the unwinder, as they are built without exceptions;
+# and the objects that our own throw functions, operator new and decimal
+# reader keep out (libstdc++'s throw, and bring the copy-on-write string and
+# std::random_device).
+MEMBERS = re.compile(r"^\s*\S*(libwinpthread|libpthread|libgcc_eh)\S*\.a\(|"
+                     r"libstdc\+\+\.a\((functexcept|functional|cow-stdexcept|stdexcept|cow-string-inst|random|"
+                     r"floating_from_chars|guard|eh_\w+|new_op|new_opnt|vterminate|cp-demangle)\.o\)")
 
 
 def undefined(path):
@@ -58,8 +62,8 @@ class StandardLibraryUse(unittest.TestCase):
         for path in MAPS:
             with self.subTest(map=path):
                 members = linked_members(path)
-                # The reading works: the C++ runtime's exception support is there.
-                self.assertTrue(any("eh_personality.o" in m for m in members), f"no members read from {path}")
+                # The reading works: the C runtime's start-up is there.
+                self.assertTrue(any("libmingw32.a(" in m for m in members), f"no members read from {path}")
                 self.assertEqual([m for m in members if MEMBERS.search(m)], [])
 
 
