@@ -1,5 +1,5 @@
 // quevra-number-text-check: NumberText against the to_chars oracle, byte for
-// byte, on about 1.9 · 10^8 values chosen where a fixed-point formatter goes
+// byte, on about 2.1 · 10^8 values chosen where a fixed-point formatter goes
 // wrong, FractionText on the same values as streams, and the eight-digit
 // writers on every input they can get.
 //
@@ -141,6 +141,26 @@ void SteppedByWholeNumbers(int, std::size_t size, Rng& rng, Values& out) {
     const double sign = (rng() & 3) == 0 ? -1.0 : 1.0;
     for (int k = 0; k < 2000; ++k)
       for (int s = 0; s < 2; ++s) out.push_back(sign * (x0[s] + k * step[s]));
+  }
+}
+
+// Streams of v and 2v alternating, v stepped by a fraction of a few bits
+// (k / 2^b, from halves to 2^-20): v and 2v have the same fraction bits at
+// shifts one apart, and a wave's x coordinates with a fractional width bring
+// such pairs one after the other. From 1 to 10^14, either sign.
+void TwiceWithFractionalSteps(int, std::size_t size, Rng& rng, Values& out) {
+  std::uniform_int_distribution<int> level(0, 13), bits(1, 20);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  while (out.size() < size) {
+    const double scale = std::ldexp(1.0, bits(rng));
+    const double x0 = std::floor(std::pow(10.0, level(rng)) * (1 + 9 * unit(rng)) * scale) / scale;
+    const double step = static_cast<double>(rng() % 100000 + 1) / scale;
+    const double sign = (rng() & 3) == 0 ? -1.0 : 1.0;
+    for (int k = 0; k < 1000; ++k) {
+      const double v = sign * (x0 + k * step);
+      out.push_back(v);
+      out.push_back(2 * v);
+    }
   }
 }
 
@@ -328,6 +348,7 @@ int main(int argc, char** argv) {
       {"subnormals", quick ? 1 : 4, Subnormals},
       {"whole numbers", quick ? 1 : 8, WholeNumbers},
       {"stepped by whole numbers", quick ? 2 : 16, SteppedByWholeNumbers},
+      {"v and 2v, fractional steps", quick ? 2 : 16, TwiceWithFractionalSteps},
       {"ties at 12 decimals", kTie12Chunks, AllTwelveDecimalTies},
       {"ties at 11 to -2 decimals", quick ? 2 : 24, Ties},
       {"near halfway", quick ? 2 : 20, NearHalfway},

@@ -80,5 +80,45 @@ TEST(NumberTextLimits, LargestDoubleFitsTheBuffer) {
   EXPECT_LE(text.size(), kNumberTextMax);
 }
 
+// FractionText keeps the text of a fraction for the next values with the same
+// one; v and 2v have the same fraction bits at shifts one apart (1.25 and 2.5:
+// .01 and .1), so a match on the bits alone writes 2.5 as "2.25". Streams as a
+// wave's x coordinates with a fractional width give them: each value's text is
+// NumberText's.
+struct StreamCase {
+  const char* name;
+  double start, step;  // the stream v_k = start + k · step, written as v_k, 2 v_k, v_k + step, ...
+  int count;
+};
+
+class FractionTextStream : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(FractionTextStream, WritesNumberTextsBytes) {
+  const StreamCase& c = GetParam();
+  FractionText stream;
+  char out[kNumberTextMax];
+  for (int k = 0; k < c.count; ++k)
+    for (const double v : {c.start + k * c.step, 2 * (c.start + k * c.step)})
+      ASSERT_EQ(std::string(out, stream.Write(v, out)), NumberText(v)) << "value " << k << ": " << v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FractionTextStream,
+    ::testing::Values(StreamCase{"VAndTwiceV", 1.25, 0, 2}, StreamCase{"WidthOfAQuarter", 10, 20.25, 200},
+                      StreamCase{"EighthsFromAFraction", 0.375, 0.125, 500},
+                      StreamCase{"NegativeHalves", -1000.5, -30.5, 300},
+                      StreamCase{"FarWithEighths", 123456789.125, 60.375, 300},
+                      StreamCase{"TiesAtTwelveDecimals", 1.0001220703125, 0.000244140625, 500}),
+    [](const ::testing::TestParamInfo<StreamCase>& param) { return std::string(param.param.name); });
+
+TEST(FractionTextStream, VThenTwiceVKeepsEachItsOwnDigits) {
+  FractionText stream;
+  char out[kNumberTextMax];
+  EXPECT_EQ(std::string(out, stream.Write(1.25, out)), "1.25");
+  EXPECT_EQ(std::string(out, stream.Write(2.5, out)), "2.5");
+  EXPECT_EQ(std::string(out, stream.Write(65.25, out)), "65.25");
+  EXPECT_EQ(std::string(out, stream.Write(131.5, out)), "131.5");
+}
+
 }  // namespace
 }  // namespace quevra

@@ -166,15 +166,18 @@ TEST(OutputFileTest, WavesInEveryDirectionWriteTheTextsOfTheirRecords) {
       {{0, 0}, {0, -3000}},    {{5, 7}, {2126, 2128}},  {{-1e5, 3}, {-97000, -1.5}},
       {{0.1, -0.0}, {2900.1, 0.0}},
   };
-  for (const bool separate : {false, true})
+  // overlapping turns, separate ones, and a fractional width, whose x
+  // coordinates along the axis bring back fraction bits at other shifts
+  const double fields[][2] = {{20, 30}, {10, 30}, {10, 20.25}};
+  for (const auto& [radius, width] : fields)
     for (const HostPoints& points : directions) {
-      const WavePlan plan = PlanWave({100, separate ? 10.0 : 20.0, 30, false}, points);
+      const WavePlan plan = PlanWave({100, radius, width, false}, points);
       ASSERT_TRUE(plan.wave) << TextOf(plan.refusal);
       test::CollectingSink sink;
       EmitWave(*plan.wave, sink);
       ASSERT_GT(sink.records.size(), 150u);
       EXPECT_EQ(WrittenThroughOutputFile(sink.records), FreshTexts(sink.records))
-          << points.direction.x << ", " << points.direction.y << (separate ? ", separate turns" : "");
+          << points.direction.x << ", " << points.direction.y << ", radius " << radius << ", width " << width;
     }
 }
 
