@@ -20,7 +20,10 @@ HMODULE SystemLibrary(const wchar_t* name) {
   if (const HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return module;
   // Windows without the flag refuses it as a parameter: the full name in the
   // system folder then, which no search can take elsewhere.
-  if (GetLastError() != ERROR_INVALID_PARAMETER) return nullptr;
+  return GetLastError() == ERROR_INVALID_PARAMETER ? SystemLibraryByFullName(name) : nullptr;
+}
+
+HMODULE SystemLibraryByFullName(const wchar_t* name) {
   wchar_t path[MAX_PATH];
   const UINT folder = GetSystemDirectoryW(path, MAX_PATH);
   const std::size_t length = std::wcslen(name);

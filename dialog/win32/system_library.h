@@ -20,6 +20,10 @@ void SearchSystemFolderOnly();
 // when it cannot be loaded.
 HMODULE SystemLibrary(const wchar_t* name);
 
+// The same by its full name in the system folder, for Windows without the
+// search flag; nullptr also when that name would be longer than MAX_PATH.
+HMODULE SystemLibraryByFullName(const wchar_t* name);
+
 // `name` of the system folder's DLL `library`, or nullptr.
 template <typename Fn>
 Fn SystemFunction(const wchar_t* library, const char* name) {
