@@ -4,6 +4,7 @@
 // second line and the folder on a third. For other CAD programs it takes the
 // two points on the command line and writes the wave as a DXF file.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "exchange/host_files.h"
 #include "exchange/text_value.h"
 #include "os/os_file.h"
 #include "os/os_types.h"
@@ -69,7 +71,7 @@ void WriteLine(std::string_view text) {
 
 constexpr std::string_view kUsage =
     "usage: quevra-run [--height TEXT] [--radius TEXT] [--width TEXT] [--uniform]\n"
-    "                  [--base X,Y --direction X,Y] [--dxf FILE]\n"
+    "                  [--base X,Y --direction X,Y | --path X1,Y1;X2,Y2;...] [--dxf FILE]\n"
     "       quevra-run --help | --version\n";
 
 constexpr std::string_view kHelp =
@@ -82,6 +84,7 @@ constexpr std::string_view kHelp =
     "  --uniform           均等割り付け\n"
     "  --base X,Y          基準点。jwc_temp.txt の代わりに使います (--direction と一緒に)\n"
     "  --direction X,Y     方向点 (--base と一緒に)\n"
+    "  --path X1,Y1;...    折れ線の区間ごとに 1 本ずつ作図します (--base、--direction の代わりに)\n"
     "  --dxf FILE          temp.txt の代わりに FILE へ DXF で書きます\n"
     "  --help              この説明を表示します\n"
     "  --version           バージョンを表示します\n"
@@ -97,6 +100,7 @@ struct Options {
   int check1 = 0;
   const std::string* base = nullptr;
   const std::string* direction = nullptr;
+  const std::string* path = nullptr;
   const quevra::os::NativePath* dxf = nullptr;
   bool help = false, version = false;
   std::string error;  // the first fault, in words; empty when none
@@ -113,11 +117,17 @@ bool ParsePair(std::string_view text, quevra::Point& point) {
   return true;
 }
 
-// Whether both paths name one existing file, under any name or link.
-bool SameFile(const quevra::os::NativePath& a, const quevra::os::NativePath& b) {
-  quevra::os::FileIdentity first, second;
-  return !quevra::os::IdentifyFile(a, first).failed() && !quevra::os::IdentifyFile(b, second).failed() &&
-         first == second;
+// --path: the points between the semicolons, each one read by ParsePair as
+// --base is, at least two.
+bool ParsePath(std::string_view text, std::vector<quevra::Point>& points) {
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find(';', start), text.size());
+    quevra::Point point;
+    if (!ParsePair(text.substr(start, end - start), point)) return false;
+    points.push_back(point);
+    start = end + 1;
+  }
+  return points.size() >= 2;
 }
 
 // `args` in UTF-8, `paths` the same arguments in the system's characters.
@@ -132,7 +142,7 @@ Options Parse(const std::vector<std::string>& args, const std::vector<quevra::os
     else if (arg == "--help") o.help = true;
     else if (arg == "--version") o.version = true;
     else if (arg == "--height" || arg == "--radius" || arg == "--width" || arg == "--base" ||
-             arg == "--direction" || arg == "--dxf") {
+             arg == "--direction" || arg == "--dxf" || arg == "--path") {
       if (i + 1 >= args.size()) {
         Fault(std::string(arg) + " の値がありません。");
         continue;
@@ -143,6 +153,8 @@ Options Parse(const std::vector<std::string>& args, const std::vector<quevra::os
       else if (arg == "--width") o.width = args[i];
       else if (arg == "--base") o.base = &args[i];
       else if (arg == "--direction") o.direction = &args[i];
+      else if (arg == "--path") o.path = &args[i];
+      else if (args[i].empty()) Fault("--dxf のファイル名が空です。");
       else o.dxf = &paths[i];
     } else {
       Fault("知らない引数です: " + std::string(arg));
@@ -150,6 +162,7 @@ Options Parse(const std::vector<std::string>& args, const std::vector<quevra::os
   }
   if ((o.base == nullptr) != (o.direction == nullptr))
     Fault("--base と --direction は両方指定してください。");
+  if (o.path != nullptr && o.base != nullptr) Fault("--path と --base、--direction は一緒に指定できません。");
   return o;
 }
 
@@ -164,6 +177,60 @@ int Print(std::string_view text) {
   return quevra::kExitMessage;
 }
 
+// A run's message on standard error, for a file with the system's reason and
+// the folder; the exit status it ends with.
+int Report(const quevra::RunOutcome& outcome) {
+  if (outcome.action == quevra::RunOutcome::Action::ShowMessage) {
+    WriteLine(quevra::TextOf(outcome.message));
+    if (outcome.error.failed()) {
+      WriteLine(Reason(outcome.error));
+      if (!outcome.folder.empty()) {
+        const std::string folder = Utf8(outcome.folder);
+        WriteLine(std::string(quevra::messages::kFolderLabel) +
+                  (folder == "." ? std::string(quevra::messages::kFolderRemoved) : folder));
+      }
+    }
+    return quevra::kExitMessage;
+  }
+  return outcome.exitStatus;
+}
+
+// The fault of a --path that ParsePath does not take; empty when it does.
+std::string PathError(const std::string& text) {
+  std::vector<quevra::Point> points;
+  if (ParsePath(text, points)) return {};
+  return "--path は 2 点以上を X1,Y1;X2,Y2 の形で指定してください（例: --path \"0,0;300,0;300,200\"）: " + text;
+}
+
+// --path: the waves of every segment in one output, or the refused segment's
+// message after its number and its two points as the user wrote them.
+int RunPathOption(const Options& o) {
+  std::vector<quevra::Point> points;
+  ParsePath(*o.path, points);  // checked with the other arguments (PathError)
+  quevra::RunInput input{o.height, o.radius, o.width, o.check1};
+  input.dxfFile = o.dxf;
+  const quevra::PathOutcome answer = quevra::RunPath(input, points, quevra::os::AsciiPath("."));
+  // "区間 N (Xn,Yn;Xn+1,Yn+1)": the segment's two points are the text between
+  // the (N-1)-th and the (N+1)-th semicolon.
+  const std::string_view text = *o.path;
+  const auto Segment = [text](std::size_t n) {
+    std::size_t start = 0;
+    for (std::size_t i = 1; i < n; ++i) start = text.find(';', start) + 1;
+    const std::size_t end = text.find(';', text.find(';', start) + 1);
+    return "区間 " + std::to_string(n) + " (" + std::string(text.substr(start, end - start)) + ")";
+  };
+  if (answer.segment != 0) {
+    WriteLine(Segment(answer.segment) + ": " + std::string(quevra::TextOf(answer.outcome.message)));
+    return quevra::kExitMessage;
+  }
+  // The skipped segments are said once the path was planned: when it was
+  // written, or its output could not be.
+  if (answer.outcome.action == quevra::RunOutcome::Action::EndProcess || answer.outcome.error.failed())
+    for (std::size_t n = 1; n < points.size(); ++n)
+      if (quevra::ZeroLength({points[n - 1], points[n]})) WriteLine(Segment(n) + " は長さが 0 なので作図しません。");
+  return Report(answer.outcome);
+}
+
 int Run(const std::vector<std::string>& args, const std::vector<quevra::os::NativePath>& paths) {
   const Options o = Parse(args, paths);
   quevra::HostPoints points;
@@ -172,34 +239,30 @@ int Run(const std::vector<std::string>& args, const std::vector<quevra::os::Nati
        {std::tuple{"--base", o.base, &points.base}, std::tuple{"--direction", o.direction, &points.direction}})
     if (text != nullptr && !ParsePair(*text, *point) && pairError.empty())
       pairError = std::string(name) + " は X,Y の形で指定してください（例: " + name + " 0,0）: " + *text;
+  if (pairError.empty() && o.path != nullptr) pairError = PathError(*o.path);
   if (!o.error.empty() || !pairError.empty()) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
     WriteLine(o.error.empty() ? pairError : o.error);
     return quevra::kExitUsage;
   }
-  if (o.dxf != nullptr && o.base == nullptr && SameFile(*o.dxf, quevra::os::AsciiPath("jwc_temp.txt"))) {
-    // The drawing would replace the host's point file it is made from.
+  // The drawing never replaces a host file, in any mode: the point file it
+  // may be made from, or the host's temp.txt.
+  if (const std::string_view host =
+          o.dxf != nullptr ? quevra::HostFileAt(*o.dxf, quevra::os::AsciiPath(".")) : std::string_view{};
+      !host.empty()) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
-    WriteLine("--dxf の書き出し先が点ファイル jwc_temp.txt と同じファイルです。");
+    WriteLine(host == "temp.txt" ? "--dxf の書き出し先が出力ファイル temp.txt と同じファイルです。"
+                                 : "--dxf の書き出し先が点ファイル jwc_temp.txt と同じファイルです。");
     return quevra::kExitUsage;
   }
   if (o.help) return Print(std::string(kUsage) + std::string(kHelp));
   if (o.version) return Print("quevra-run " QUEVRA_VERSION "\n");
+  if (o.path != nullptr) return RunPathOption(o);
 
   quevra::RunInput input{o.height, o.radius, o.width, o.check1};
   if (o.base != nullptr) input.points = &points;
   input.dxfFile = o.dxf;
-  const quevra::RunOutcome outcome = quevra::RunExecute(input, quevra::os::AsciiPath("."));
-  if (outcome.action == quevra::RunOutcome::Action::ShowMessage) {
-    WriteLine(quevra::TextOf(outcome.message));
-    if (outcome.error.failed()) {
-      WriteLine(Reason(outcome.error));
-      if (!outcome.folder.empty())
-        WriteLine(std::string(quevra::messages::kFolderLabel) + Utf8(outcome.folder));
-    }
-    return quevra::kExitMessage;
-  }
-  return outcome.exitStatus;
+  return Report(quevra::RunExecute(input, quevra::os::AsciiPath(".")));
 }
 
 }  // namespace

@@ -123,6 +123,32 @@ FileError ReadFileChunks(const NativePath& file, const std::function<void(std::s
   return error;
 }
 
+ReadingFile::~ReadingFile() { sys::CloseReading(handle_); }
+
+FileError ReadingFile::Open(const NativePath& file) {
+  sys::CloseReading(handle_);
+  read_ = false;
+  return sys::OpenForReading(file, handle_, size_);
+}
+
+FileError ReadingFile::ReadChunks(const std::function<void(std::string_view)>& chunk) {
+  if (handle_ == -1) return sys::NotOpen();
+  if (read_)
+    if (const FileError error = sys::Rewind(handle_); error.failed()) return error;
+  read_ = true;
+  char buffer[kReadChunk];  // on the stack, as ReadFileChunks's
+  for (std::uint64_t left = size_; left > 0;) {
+    std::size_t got = 0;
+    const FileError error =
+        sys::Read(handle_, buffer, left < kReadChunk ? static_cast<std::size_t>(left) : kReadChunk, got);
+    if (error.failed()) return error;
+    if (got == 0) break;  // cut short meanwhile
+    left -= got;
+    chunk(std::string_view(buffer, got));
+  }
+  return {};
+}
+
 FileError ReplacingFile::Open(const NativePath& folder, std::string_view name) {
   return OpenIn(folder, AsciiPath(name));
 }

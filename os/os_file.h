@@ -27,6 +27,26 @@ inline constexpr std::uint64_t kAnySize = ~std::uint64_t{0};
 FileError ReadFileChunks(const NativePath& file, const std::function<void(std::string_view)>& chunk,
                          std::uint64_t maxSize = kAnySize);
 
+// A file read whole more than once, each pass through the one handle it was
+// opened with: a name given to another file between two passes still reads
+// the first. Opened as ReadFileChunks opens a file (a regular file only),
+// and every pass reads from its start to the size it had when opened.
+class ReadingFile {
+public:
+  ReadingFile() = default;
+  ReadingFile(const ReadingFile&) = delete;
+  ReadingFile& operator=(const ReadingFile&) = delete;
+  ~ReadingFile();
+
+  FileError Open(const NativePath& file);
+  FileError ReadChunks(const std::function<void(std::string_view)>& chunk);
+
+private:
+  std::intptr_t handle_ = -1;
+  std::uint64_t size_ = 0;  // at Open
+  bool read_ = false;       // a pass was made: the next one goes back first
+};
+
 // `folder` by its absolute name, as the system gives it for a person to look
 // for ("C:\Users\...\図面" for "." on Windows, getcwd's answer on POSIX);
 // `folder` itself when the system cannot say (a current folder since removed).

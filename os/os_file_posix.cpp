@@ -86,6 +86,10 @@ FileError Read(std::intptr_t handle, char* buffer, std::size_t size, std::size_t
   }
 }
 
+FileError Rewind(std::intptr_t handle) {
+  return ::lseek(Fd(handle), 0, SEEK_SET) == 0 ? FileError{} : Errno();
+}
+
 void CloseReading(std::intptr_t& handle) {
   if (handle >= 0) ::close(Fd(handle));
   handle = -1;

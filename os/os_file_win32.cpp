@@ -99,6 +99,11 @@ FileError Read(std::intptr_t handle, char* buffer, std::size_t size, std::size_t
   return {};
 }
 
+FileError Rewind(std::intptr_t handle) {
+  const LARGE_INTEGER start{};
+  return SetFilePointerEx(Handle(handle), start, nullptr, FILE_BEGIN) ? FileError{} : LastError();
+}
+
 void CloseReading(std::intptr_t& handle) {
   if (handle != -1) CloseHandle(Handle(handle));
   handle = -1;
@@ -214,6 +219,40 @@ HANDLE OpenToLookAt(const NativePath& path, bool followLink) {
                      nullptr);
 }
 
+// The system's final name of an open file or folder ("\\?\C:\..."), in a
+// buffer that any path fits; empty when it cannot say.
+NativePath FinalName(HANDLE h) {
+  NativePath name(32768, L'\0');
+  const DWORD length =
+      GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+  name.resize(length < name.size() ? length : 0);
+  return name;
+}
+
+// Whether `h`, opened at `path` without following a link, is that folder's
+// entry itself: its final name is the folder's final name and the entry's own
+// (long) name. A Unix link under Wine is no reparse point, and opening it
+// follows it whatever the flags, but the file it reaches has its target's
+// name. A link in the folder's own path resolves on both sides alike.
+bool NamedAsItself(const NativePath& path, HANDLE h) {
+  NativePath folder, name;
+  SplitFolder(path, folder, name);
+  WIN32_FIND_DATAW entry;
+  const HANDLE search =
+      FindFirstFileExW(path.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  // "C:" alone is the drive's current folder.
+  const HANDLE parent = OpenToLookAt(folder.empty() || folder.back() == L':' ? folder + L"." : folder, true);
+  if (parent == INVALID_HANDLE_VALUE) return false;
+  const NativePath parentName = FinalName(parent);
+  CloseHandle(parent);
+  const NativePath expected = Join(parentName, entry.cFileName), actual = FinalName(h);
+  return !parentName.empty() && !actual.empty() &&
+         CompareStringOrdinal(actual.c_str(), static_cast<int>(actual.size()), expected.c_str(),
+                              static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 FileError IdentifyFile(const NativePath& path, FileIdentity& identity) {
@@ -241,8 +280,8 @@ FileError CheckPlainTarget(const NativePath& path) {
     error = {ERROR_NOT_SUPPORTED};  // a pipe, a console, a device
   else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     error = {ERROR_ACCESS_DENIED};  // what opening a folder to write says
-  else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-    error = {ERROR_NOT_SUPPORTED};
+  else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !NamedAsItself(path, h))
+    error = {ERROR_NOT_SUPPORTED};  // a link, or what one reaches
   CloseHandle(h);
   return error;
 }

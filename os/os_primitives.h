@@ -32,6 +32,8 @@ FileError OpenForReading(const NativePath& path, std::intptr_t& handle, std::uin
 // Up to `size` bytes; `got` is 0 at the end of the file.
 FileError Read(std::intptr_t handle, char* buffer, std::size_t size, std::size_t& got);
 void CloseReading(std::intptr_t& handle);
+// Back to the file's first byte, for another pass through the same handle.
+FileError Rewind(std::intptr_t handle);
 
 // Fails when the user protected `target` (no write permission, the read-only
 // attribute); a target that does not exist may be replaced.

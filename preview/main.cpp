@@ -1,10 +1,14 @@
 // quevra-preview: draws a "temp.txt" as SVG, to look at a run's output without
 // the host. Two passes over the file, one for the extent and one to draw, so
-// its memory stays the same for ten records or ten million. An output file is
+// its memory stays the same for ten records or ten million; both through the
+// one handle opened first, so that they read one file. An output file is
 // written as the run writes "temp.txt": beside the old one, renamed over it
-// only when complete, and never over one of the files it reads.
+// only when complete, and never over one of the files it reads nor over one
+// of the host's files.
 
 #include <cerrno>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "os/os_file.h"
+#include "exchange/host_files.h"
 #include "exchange/point_file.h"
 #include "quevra_version.h"
 #include "preview/svg_writer.h"
@@ -68,22 +73,42 @@ void FileMessage(const char* what, const std::string& path, FileError error) {
   std::fprintf(stderr, "quevra-preview: cannot %s %s\n%s\n", what, path.c_str(), Reason(error).c_str());
 }
 
-// Feeds `reader` the whole file. Only regular files are read: a FIFO or a
-// device (/dev/zero) is refused at once.
-FileError ReadInto(const std::string& path, quevra::preview::TempRecordReader& reader) {
-  const FileError error =
-      quevra::os::ReadFileChunks(PathOf(path), [&](std::string_view chunk) { reader.Feed(chunk); });
+// Feeds `reader` the whole file, one pass; `bytes` what it read.
+FileError ReadInto(quevra::os::ReadingFile& file, quevra::preview::TempRecordReader& reader,
+                   std::uint64_t& bytes) {
+  bytes = 0;
+  const FileError error = file.ReadChunks([&](std::string_view chunk) {
+    bytes += chunk.size();
+    reader.Feed(chunk);
+  });
   if (!error.failed()) reader.Finish();
   return error;
+}
+
+// Why points cannot be marked, in the words of the records' reports. The
+// point file's reader gives a number or infinity, never nan.
+const char* Undrawable(const quevra::HostPoints& points) {
+  for (const double v : {points.base.x, points.base.y, points.direction.x, points.direction.y})
+    if (std::isinf(v)) return "a coordinate is infinite";
+  return "a coordinate is beyond ±1e300";
+}
+
+// Standard output got every byte so far.
+FileError FlushStandardOutput() {
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? FileError{} : StandardOutputError();
 }
 
 // The first pass: the extent, and every problem reported as it is met.
 struct FirstPass : quevra::preview::RecordVisitor {
   const std::string& input;
   quevra::preview::Extent extent;
+  std::uint64_t elements = 0;
   bool skipped = false;
   explicit FirstPass(const std::string& name) : input(name) {}
-  void OnElement(const quevra::preview::Element& e) override { extent.Add(e); }
+  void OnElement(const quevra::preview::Element& e) override {
+    extent.Add(e);
+    ++elements;
+  }
   void OnProblem(const quevra::preview::Problem& p) override {
     std::fprintf(stderr, "%s:%llu: %s%s\n", input.c_str(), static_cast<unsigned long long>(p.line),
                  p.what.c_str(), p.skipped ? "; line skipped" : "");
@@ -94,16 +119,22 @@ struct FirstPass : quevra::preview::RecordVisitor {
 // The second pass: the same elements, drawn; the problems are known already.
 struct SecondPass : quevra::preview::RecordVisitor {
   quevra::preview::SvgWriter& writer;
+  std::uint64_t elements = 0;
   explicit SecondPass(quevra::preview::SvgWriter& w) : writer(w) {}
-  void OnElement(const quevra::preview::Element& e) override { writer.Write(e); }
+  void OnElement(const quevra::preview::Element& e) override {
+    writer.Write(e);
+    ++elements;
+  }
   void OnProblem(const quevra::preview::Problem&) override {}
 };
 
 // An output file may be written only where that destroys nothing the user
 // keeps: not over the records or the point file by any of their names (a
-// hard link, "./temp.txt"; the second pass would read the picture), and not
-// over what is no regular file (a FIFO would wait for a reader, a device or a
-// link would be replaced). Decided before anything is opened for writing.
+// hard link, "./temp.txt"; the second pass would read the picture), not over
+// the host's temp.txt and jwc_temp.txt of the current folder or the records'
+// own folder, existing or not, and not over what is no regular file (a FIFO
+// would wait for a reader, a device or a link would be replaced). Decided
+// before anything is opened for writing.
 bool OutputAllowed(const std::string& output, const std::string& input, const std::string& points) {
   const quevra::os::NativePath target = PathOf(output);
   quevra::os::FileIdentity outputFile;
@@ -122,6 +153,15 @@ bool OutputAllowed(const std::string& output, const std::string& input, const st
       }
     }
   }
+  quevra::os::NativePath inputFolder, inputName;
+  quevra::os::SplitFolder(PathOf(input), inputFolder, inputName);
+  for (const quevra::os::NativePath& folder : {quevra::os::AsciiPath("."), inputFolder}) {
+    if (const std::string_view host = quevra::HostFileAt(target, folder); !host.empty()) {
+      std::fprintf(stderr, "quevra-preview: %s is the host's file %.*s; not written over\n", output.c_str(),
+                   static_cast<int>(host.size()), host.data());
+      return false;
+    }
+  }
   if (const FileError error = quevra::os::CheckPlainTarget(target); error.failed()) {
     FileMessage("write", output, error);
     return false;
@@ -138,11 +178,16 @@ int Run(const std::vector<std::string>& args) {
     if (arg == "--points") target = &points;
     else if (arg == "-o") target = &output;
     else if (arg == "--version") {
-      std::puts("quevra-preview " QUEVRA_VERSION);
+      std::fputs("quevra-preview " QUEVRA_VERSION "\n", stdout);
+      if (const FileError error = FlushStandardOutput(); error.failed()) {
+        FileMessage("write", "to standard output", error);
+        return kFailed;
+      }
       return kDrawn;
     }
     if (target != nullptr) {
-      if (i + 1 >= args.size()) {
+      // An empty name is no file: without the check it would mean none given.
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
         std::fputs(kUsage, stderr);
         return kFailed;
       }
@@ -177,18 +222,22 @@ int Run(const std::vector<std::string>& args) {
     } else if (const quevra::HostPoints host{{file.base.x, file.base.y},
                                              {file.direction.x, file.direction.y}};
                !quevra::preview::Drawable(host)) {
-      std::fprintf(stderr, "%s: a coordinate is not finite or beyond ±1e300; points not marked\n",
-                   points.c_str());
+      std::fprintf(stderr, "%s: %s; points not marked\n", points.c_str(), Undrawable(host));
       skipped = true;
     } else {
       marks = host;
     }
   }
 
+  // Only a regular file is read: a FIFO or a device (/dev/zero) is refused at once.
+  quevra::os::ReadingFile records;
   FirstPass first(input);
+  std::uint64_t firstBytes = 0;
   {
     quevra::preview::TempRecordReader reader(first);
-    if (const FileError error = ReadInto(input, reader); error.failed()) {
+    FileError error = records.Open(PathOf(input));
+    if (!error.failed()) error = ReadInto(records, reader, firstBytes);
+    if (error.failed()) {
       FileMessage("read", input, error);
       return kFailed;
     }
@@ -209,10 +258,17 @@ int Run(const std::vector<std::string>& args) {
   });
   SecondPass second(writer);
   quevra::preview::TempRecordReader reader(second);
-  const FileError read = written.failed() ? FileError{} : ReadInto(input, reader);
+  std::uint64_t secondBytes = 0;
+  const FileError read = written.failed() ? FileError{} : ReadInto(records, reader, secondBytes);
   if (read.failed()) {
     FileMessage("read", input, read);
     return kFailed;  // the temporary file goes with `file`
+  }
+  // Written over in place between the passes: the picture would be framed
+  // for other records.
+  if (!written.failed() && (secondBytes != firstBytes || second.elements != first.elements)) {
+    std::fprintf(stderr, "quevra-preview: %s changed while it was read; not drawn\n", input.c_str());
+    return kFailed;
   }
   writer.End();
   if (!written.failed()) {
@@ -240,5 +296,10 @@ int wmain(int argc, wchar_t** argv) {
   return Run(args);
 }
 #else
-int main(int argc, char** argv) { return Run(std::vector<std::string>(argv, argv + argc)); }
+int main(int argc, char** argv) {
+  // A closed pipe fails the write with EPIPE, which is answered with the
+  // write message, instead of ending the process without a word.
+  std::signal(SIGPIPE, SIG_IGN);
+  return Run(std::vector<std::string>(argv, argv + argc));
+}
 #endif

@@ -36,7 +36,9 @@ bool Numbers(std::string_view text, double* out, int count, std::string& error) 
       return false;
     }
     if (!(std::fabs(value) <= kDrawableLimit)) {
-      error = name + " is beyond ±1e300, too far out to draw";
+      error = name + (std::isnan(value)   ? " is nan, no number to draw"
+                      : std::isinf(value) ? " is infinite, too far out to draw"
+                                          : " is beyond ±1e300, too far out to draw");
       return false;
     }
     out[n++] = value;

@@ -70,6 +70,9 @@ inline constexpr std::string_view kOutOfMemory = "メモリが足りません。
 
 // The third line of the two file messages, before the folder's name.
 inline constexpr std::string_view kFolderLabel = "作業フォルダ: ";
+// After the label where the system cannot name the folder: a current folder
+// removed while the program ran in it (its name is ".", unresolved).
+inline constexpr std::string_view kFolderRemoved = "（削除されたフォルダ）";
 
 // The identical-points message record's text, in UTF-8 and as written to the
 // file in code page 932. Not a message the dialog shows: the run writes it to

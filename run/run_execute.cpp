@@ -96,14 +96,25 @@ RunOutcome WriteOutputFile(const os::NativePath& dir, Emit emit) {
 }
 
 // The same for a DXF file: complete or not at all.
-RunOutcome WriteDxfFile(const os::NativePath& path, const Wave& wave) {
+template <typename Emit>
+RunOutcome WriteDxfFile(const os::NativePath& path, Emit emit) {
   DxfFile out;
   if (const os::FileError error = out.Open(path); error.failed())
     return RunOutcome::Show(Message::DxfUnwritable, error);
-  EmitWave(wave, out);
+  emit(out);
   if (const os::FileError error = out.Close(); error.failed())
     return RunOutcome::Show(Message::DxfUnwritable, error);
   return RunOutcome::End(kExitWritten);
+}
+
+// The fields' values as the run reads them.
+WaveParams ParamsOf(const RunInput& input) {
+  WaveParams params;
+  params.height = TextValue(input.heightText);
+  params.radius = TextValue(input.radiusText);
+  params.width = TextValue(input.widthText);
+  params.uniform = input.check1 == 1;
+  return params;
 }
 
 }  // namespace
@@ -159,6 +170,13 @@ WavePlan PlanWave(const WaveParams& params, const HostPoints& points) {
   return {wave, {}};
 }
 
+std::optional<Message> SignRefusal(const WaveParams& params) {
+  if (params.height < 0.0) return Message::HeightNegative;
+  if (params.radius < 0.0) return Message::RadiusNegative;
+  if (params.width < 0.0) return Message::WidthNegative;
+  return std::nullopt;
+}
+
 HostPoints PointsOf(const PointFile& file) {
   return {{file.base.x, file.base.y}, {file.direction.x, file.direction.y}};
 }
@@ -169,14 +187,8 @@ RunOutcome RunExecute(const RunInput& input, const os::NativePath& dir) {
   // First, so that a run leaves none behind whatever its end: a message, an
   // empty point file, identical points, a wave.
   RemoveLeftovers(dir);
-  WaveParams params;
-  params.height = TextValue(input.heightText);
-  if (params.height < 0.0) return RunOutcome::Show(Message::HeightNegative);
-  params.radius = TextValue(input.radiusText);
-  if (params.radius < 0.0) return RunOutcome::Show(Message::RadiusNegative);
-  params.width = TextValue(input.widthText);
-  if (params.width < 0.0) return RunOutcome::Show(Message::WidthNegative);
-  params.uniform = input.check1 == 1;
+  const WaveParams params = ParamsOf(input);
+  if (const std::optional<Message> refusal = SignRefusal(params)) return RunOutcome::Show(*refusal);
 
   HostPoints points;
   if (input.points != nullptr) {
@@ -205,8 +217,39 @@ RunOutcome RunExecute(const RunInput& input, const os::NativePath& dir) {
   const WavePlan plan = PlanWave(params, points);
   if (!plan.wave) return RunOutcome::Show(plan.refusal);
 
-  if (input.dxfFile != nullptr) return WriteDxfFile(*input.dxfFile, *plan.wave);
-  return WriteOutputFile(dir, [&plan](OutputFile& out) { EmitWave(*plan.wave, out); });
+  const auto emit = [&plan](RecordSink& out) { EmitWave(*plan.wave, out); };
+  if (input.dxfFile != nullptr) return WriteDxfFile(*input.dxfFile, emit);
+  return WriteOutputFile(dir, emit);
+}
+
+PathPlan PlanPath(const WaveParams& params, std::span<const Point> points) {
+  double records = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const HostPoints segment{points[i - 1], points[i]};
+    if (ZeroLength(segment)) continue;
+    const WavePlan plan = PlanWave(params, segment);
+    if (!plan.wave) return {i, plan.refusal};
+    records += RecordCount(plan.wave->pitchCount, plan.wave->radius, plan.wave->width);
+    if (records > kMaxRecords) return {i, Message::WaveTooLong};
+  }
+  return {};
+}
+
+PathOutcome RunPath(const RunInput& input, std::span<const Point> points, const os::NativePath& dir) {
+  RemoveLeftovers(dir);
+  const WaveParams params = ParamsOf(input);
+  if (const std::optional<Message> refusal = SignRefusal(params)) return {RunOutcome::Show(*refusal), 0};
+  if (const PathPlan plan = PlanPath(params, points); plan.segment != 0)
+    return {RunOutcome::Show(plan.refusal), plan.segment};
+  bool drawn = false;
+  for (std::size_t i = 1; i < points.size(); ++i) drawn = drawn || !ZeroLength({points[i - 1], points[i]});
+  if (!drawn) return {RunOutcome::End(kExitNothingWritten), 0};
+  const auto emit = [&params, points](RecordSink& out) {
+    for (std::size_t i = 1; i < points.size(); ++i)
+      if (const HostPoints segment{points[i - 1], points[i]}; !ZeroLength(segment))
+        EmitWave(*PlanWave(params, segment).wave, out);
+  };
+  return {input.dxfFile != nullptr ? WriteDxfFile(*input.dxfFile, emit) : WriteOutputFile(dir, emit), 0};
 }
 
 }  // namespace quevra

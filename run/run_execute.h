@@ -2,7 +2,9 @@
 // The Execute run: from the three field texts, the uniform option and the
 // point file to "temp.txt". Shows nothing itself: it tells the caller what to do next.
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -65,6 +67,28 @@ struct WavePlan {
 };
 [[nodiscard]] WavePlan PlanWave(const WaveParams& params, const HostPoints& points);
 
+// The first of the sign checks that refuses the fields' values, in the
+// dialog's order (height, radius, width); none when all three pass.
+std::optional<Message> SignRefusal(const WaveParams& params);
+
+// Whether a segment of a path has zero length: it is skipped, not refused.
+constexpr bool ZeroLength(const HostPoints& segment) {
+  return segment.direction.x - segment.base.x == 0.0 && segment.direction.y - segment.base.y == 0.0;
+}
+
+// A path: one wave per straight segment between consecutive points, each the
+// wave PlanWave gives for its two points, so a segment's records are those of
+// the single run from its start to its end. PlanPath plans every segment and
+// keeps no wave (a wave is planned again where it is written, in the same
+// bits): `segment` is the 1-based number of the first one refused, with
+// `refusal` its message; 0 when none is. The bound on the records holds for
+// the whole path, so many short segments write no more than one long wave may.
+struct PathPlan {
+  std::size_t segment = 0;
+  Message refusal{};
+};
+[[nodiscard]] PathPlan PlanPath(const WaveParams& params, std::span<const Point> points);
+
 // The points as the point file gives them.
 HostPoints PointsOf(const PointFile& file);
 
@@ -78,5 +102,20 @@ void RemoveLeftovers(const os::NativePath& workingDirectory);
 // failure leaves "temp.txt" as it was, and the DXF file. Identical points with
 // a DXF file are the identical-points message: a drawing has no message record.
 [[nodiscard]] RunOutcome RunExecute(const RunInput& input, const os::NativePath& workingDirectory);
+
+// quevra-run --path: RunExecute over a path of at least two points instead of
+// the two points (`input.points` is not used). Every segment is planned before
+// anything is written, so a refused one writes nothing; the waves go in path
+// order into the one DXF file, or into one "temp.txt" (the host draws every
+// record it reads, so several waves in it are drawn as they are in the
+// drawing); a segment of zero length (ZeroLength) is skipped. A path whose
+// every segment has zero length writes nothing and ends with
+// kExitNothingWritten.
+struct PathOutcome {
+  RunOutcome outcome;
+  std::size_t segment = 0;  // the refused segment (1-based) of a ShowMessage; 0 when none
+};
+[[nodiscard]] PathOutcome RunPath(const RunInput& input, std::span<const Point> points,
+                                  const os::NativePath& workingDirectory);
 
 }  // namespace quevra

@@ -6,7 +6,7 @@ QUEVRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 QUEVRA_PACKAGES=(cmake g++ make libgtest-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64 wine wine64 xvfb xauth xdotool x11-utils imagemagick
   fonts-ipafont-gothic librsvg2-bin clang libclang-rt-14-dev python3 python3-pytest shellcheck
-  python3-ezdxf librecad poppler-utils chromium)
+  python3-ezdxf librecad poppler-utils chromium python3-dev freecad)
 
 # Debian's python, which has the Debian packages above (python3-pytest): a
 # python3 that comes earlier on PATH may not.

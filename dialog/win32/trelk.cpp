@@ -97,7 +97,8 @@ void Unthemed(HWND control) {
 
 }  // namespace
 
-Trelk::Trelk(HINSTANCE instance) : instance_(instance), exitStatus_(kExitNothingWritten) {}
+Trelk::Trelk(HINSTANCE instance, HighContrastQuery highContrastOn)
+    : instance_(instance), highContrastOn_(highContrastOn), exitStatus_(kExitNothingWritten) {}
 
 Trelk::~Trelk() {
   if (hwnd_ != nullptr) DestroyWindow(hwnd_);
@@ -197,7 +198,7 @@ LRESULT Trelk::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void Trelk::OnCreate() {
   dpi_ = WindowDpi(hwnd_);
-  highContrast_ = HighContrastOn();
+  highContrast_ = highContrastOn_();
   // Created in z-order from the front, which is also the order Tab follows.
   for (const form::ControlRow& row : form::CreationOrder()) {
     if (row.kind == form::ControlKind::TextField) {
@@ -306,7 +307,7 @@ void Trelk::OnPaint() {
 }
 
 void Trelk::OnColoursChanged() {
-  highContrast_ = HighContrastOn();
+  highContrast_ = highContrastOn_();
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 

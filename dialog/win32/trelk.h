@@ -11,12 +11,18 @@
 #include <type_traits>
 
 #include "dialog/control_handlers.h"
+#include "dialog/win32/diagram.h"
 
 namespace quevra::win32 {
 
 class Trelk final : private DialogControls {
 public:
-  explicit Trelk(HINSTANCE instance);
+  // Whether a high-contrast theme is on, asked at the start and at every
+  // change of the system's colours. A test may stand in for the system's
+  // answer: Wine keeps no high-contrast setting.
+  using HighContrastQuery = bool (*)();
+
+  explicit Trelk(HINSTANCE instance, HighContrastQuery highContrastOn = &HighContrastOn);
   ~Trelk();
   Trelk(const Trelk&) = delete;
   Trelk& operator=(const Trelk&) = delete;
@@ -70,6 +76,7 @@ private:
   void EndProcess(int exitStatus) override;
 
   HINSTANCE instance_;
+  HighContrastQuery highContrastOn_;
   HWND hwnd_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   bool highContrast_ = false;  // the diagram in the theme's two colours

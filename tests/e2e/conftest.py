@@ -4,7 +4,7 @@ folder with quevra.exe running in it.
 
 Without a display or a build every case fails: this suite never skips.
 `--cases-only` leaves out the tests marked `shots` (the screenshots of the
-whole dialog and the starts at 192 dpi)."""
+whole dialog, the layout at 120, 144 and 192 dpi and the starts at 192 dpi)."""
 
 import shutil
 import signal
@@ -17,7 +17,7 @@ import quevra_e2e as e2e
 
 def pytest_addoption(parser):
     parser.addoption("--cases-only", action="store_true",
-                     help="leave out the screenshots of the whole dialog and the starts at 192 dpi")
+                     help="leave out the screenshots of the whole dialog and the other DPIs")
 
 
 def pytest_configure(config):

@@ -7,10 +7,12 @@
 //   wait-gone MS           wait until the dialog is gone
 //   state                  every control's text, style and check state (a
 //                          field's selection and first visible character), the
-//                          focused control and an open message box
+//                          focused control and an open message box (its text,
+//                          buttons and where its icon is)
 //   accessible             what a screen reader reads (the accessible name,
-//                          description and role through AccessibleObjectFromWindow)
-//                          of the three fields and the diagram
+//                          description, role and location on the screen through
+//                          AccessibleObjectFromWindow) of the three fields and
+//                          the diagram
 //   click ID               BM_CLICK on a control of the dialog
 //   box-ok                 click OK in the open message box
 //   kill                   end the dialog's process (a case that failed midway)
@@ -242,10 +244,14 @@ std::string AccessibleJson(HWND window) {
   VARIANT role;
   VariantInit(&role);
   object->get_accRole(self, &role);
+  long left = 0, top = 0, width = 0, height = 0;
+  const bool located = SUCCEEDED(object->accLocation(&left, &top, &width, &height, self));
   object->Release();
+  const RECT location{left, top, left + width, top + height};
   return "{\"name\":" + Json(text(nameResult, name)) + ",\"description\":" +
          Json(text(descriptionResult, description)) +
-         ",\"role\":" + std::to_string(role.vt == VT_I4 ? role.lVal : 0) + "}";
+         ",\"role\":" + std::to_string(role.vt == VT_I4 ? role.lVal : 0) +
+         ",\"location\":" + (located ? Json(location) : std::string("null")) + "}";
 }
 
 int PrintAccessible(HWND dialog) {
@@ -326,6 +332,13 @@ int PrintState(HWND dialog) {
     out += "{\"title\":" + Json(TextOf(box)) + ",\"text\":" + Json(text ? TextOf(text) : std::wstring()) +
            ",\"owned\":" + Json(owner == dialog) + ",\"dialog_enabled\":" + Json(IsWindowEnabled(dialog) != FALSE) +
            ",\"rect\":" + Json(rect);
+    // Where the box shows its icon: the static control that holds one.
+    RECT iconRect{};
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      if (_wcsicmp(ClassOf(child).c_str(), L"Static") == 0 &&
+          (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+        GetWindowRect(child, &iconRect);
+    out += ",\"icon\":" + Json(iconRect);
     RECT okRect{};
     if (HWND ok = GetDlgItem(box, IDOK)) GetWindowRect(ok, &okRect);
     out += ",\"ok\":" + Json(okRect) + ",\"buttons\":[";

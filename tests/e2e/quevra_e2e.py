@@ -75,6 +75,9 @@ LAYOUT = {
     LABEL1: (450, 795, 570, 210), LABEL2: (5265, 840, 585, 225), LABEL5: (5400, 120, 375, 255),
 }
 CLIENT_TWIPS = (6075, 4305)
+# The diagram's box, the smallest that holds what it draws: a copy too.
+DIAGRAM_TWIPS = (360, 480, 5490, 3240)
+DIALOG_FONT_POINTS = 9
 
 WINDOW_TIMEOUT = 60.0  # the first start in a new prefix builds Wine's font cache
 STATE_TIMEOUT = 15.0   # input goes through X, the desktop process and the dialog's queue
@@ -151,19 +154,26 @@ class Session:
         sys.stdout.flush()
         wine_env(self.prefix, "--dpi", str(self.dpi), "boot", env=self.env, stdin=subprocess.DEVNULL, check=True,
                  timeout=600)
+        # The desktop of the session before, in a prefix whose wineserver
+        # another user keeps, may still be on the display under the same name.
+        earlier = self.desktop_windows()
         self.hold = subprocess.Popen(["wine", self.driver_path, "--desktop", DESKTOP, "hold",
                                       f"{DESKTOP_SIZE[0]}x{DESKTOP_SIZE[1]}"], env=self.env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.offset = self.desktop_offset()  # the holder's window brings the desktop up
+        self.offset = self.desktop_offset(earlier)  # the holder's window brings the desktop up
 
-    def desktop_offset(self):
-        """Where the virtual desktop's X window lies on the screen: Wine's
-        screen coordinates are relative to it."""
+    def desktop_windows(self):
+        """The X windows of the desktops of this name on the display."""
+        found = subprocess.run(["xdotool", "search", "--name", f"^{DESKTOP} - Wine desktop$"], env=self.env,
+                               capture_output=True, text=True)
+        return found.stdout.split()
+
+    def desktop_offset(self, earlier):
+        """Where this session's virtual desktop's X window (none of `earlier`)
+        lies on the screen: Wine's screen coordinates are relative to it."""
         deadline = time.monotonic() + WINDOW_TIMEOUT
         while time.monotonic() < deadline:
-            found = subprocess.run(["xdotool", "search", "--name", f"^{DESKTOP} - Wine desktop$"], env=self.env,
-                                   capture_output=True, text=True)
-            ids = found.stdout.split()
+            ids = [i for i in self.desktop_windows() if i not in earlier]
             if ids:
                 # No window manager hands out the focus: give the keyboard to the desktop.
                 self.xdotool("windowfocus", ids[0])
@@ -179,19 +189,22 @@ class Session:
 
     def driver(self, *args, timeout=60):
         """Runs a driver command; its status and the JSON it printed. Now and
-        then, on a loaded machine, Wine fails to start a process at all: a
-        query that printed nothing is asked again, and a failure says what
-        Wine said."""
+        then, on a loaded machine, Wine fails to start a process at all, or
+        the process ends before its line is whole: a query that printed no
+        JSON is asked again, and a failure says what Wine said."""
         tries = 3 if args[0] in self.QUERIES else 1
         for attempt in range(tries):
             status, out, err = self.wine(self.driver_path, "--desktop", DESKTOP, *map(str, args), timeout=timeout)
             lines = out.decode("ascii", "replace").strip().splitlines()
-            if lines:
-                return status, json.loads(lines[-1])
+            try:
+                if lines:
+                    return status, json.loads(lines[-1])
+            except json.JSONDecodeError:
+                pass
             if attempt + 1 < tries:
-                log(f"      (the driver's {args[0]} printed nothing, status {status}: asked again)")
+                log(f"      (the driver's {args[0]} printed no JSON, status {status}: asked again)")
                 time.sleep(0.2)
-        return status, {"error": "no output", "status": status,
+        return status, {"error": "no JSON", "status": status, "stdout": lines[-1][-400:] if lines else "",
                         "stderr": err.decode("utf-8", "replace").strip()[-400:]}
 
     def xdotool(self, *args):
@@ -414,29 +427,112 @@ def cp932(text):
 
 
 
+def px(twips, dpi):
+    """Twips to pixels as the exe converts them: to the nearest pixel, halves
+    away from zero (at 120 and 144 dpi a form's value may fall on a half)."""
+    return (2 * twips * dpi + 1440) // 2880 if twips >= 0 else -px(-twips, dpi)
+
+
+def pixel_box(left, top, width, height, dpi):
+    """A box in the client area's pixels (left, top, width, height): both
+    edges converted, not the size, as the exe does."""
+    x0, y0 = px(left, dpi), px(top, dpi)
+    return (x0, y0, px(left + width, dpi) - x0, px(top + height, dpi) - y0)
+
+
 def check_layout(d, dpi):
-    def px(twips):
-        return twips * dpi // 1440  # every value of the form is a multiple of 15 twips
     client = d.window["client"]
     got = (client[2] - client[0], client[3] - client[1])
-    want = (px(CLIENT_TWIPS[0]), px(CLIENT_TWIPS[1]))
+    want = (px(CLIENT_TWIPS[0], dpi), px(CLIENT_TWIPS[1], dpi))
     check(got == want, f"client size at {dpi} dpi", want, got)
     st = d.state()
     ox, oy = d.window["client_origin"]
     for control, (left, top, width, height) in LAYOUT.items():
         rect = d.control(control, st)["rect"]
-        base = (ox, oy)
-        if control == CHECK2:
-            frame = d.control(FRAME1, st)["rect"]
-            base = (frame[0], frame[1])
-        got = (rect[0] - base[0], rect[1] - base[1], rect[2] - rect[0], rect[3] - rect[1])
-        want = (px(left), px(top), px(width), px(height))
-        if control in (LABEL1, LABEL2, LABEL5) and want[2] < got[2] <= px(CLIENT_TWIPS[0]) - want[0]:
+        got = (rect[0] - ox, rect[1] - oy, rect[2] - rect[0], rect[3] - rect[1])
+        if control == CHECK2:  # placed in the client area by its place in the frame's twips
+            left, top = left + LAYOUT[FRAME1][0], top + LAYOUT[FRAME1][1]
+        want = pixel_box(left, top, width, height, dpi)
+        if control in (LABEL1, LABEL2, LABEL5) and want[2] < got[2] <= px(CLIENT_TWIPS[0], dpi) - want[0]:
             want = want[:2] + got[2:3] + want[3:]  # a label may grow to the right to fit a wider font
         check(got == want, f"control {control} (left, top, width, height) at {dpi} dpi", want, got)
 
 
+def check_diagram_box(d, dpi):
+    """The diagram's accessible location, where a screen reader highlights and
+    hit-tests, is the sketch's box at the DPI."""
+    status, got = d.s.driver("accessible")
+    check(status == 0, "the driver reads the accessible objects", got=got)
+    location = (got[str(DIAGRAM)] or {}).get("location")
+    check(location is not None, "the diagram has an accessible location", got=got[str(DIAGRAM)])
+    ox, oy = d.window["client_origin"]
+    box = (location[0] - ox, location[1] - oy, location[2] - location[0], location[3] - location[1])
+    want = pixel_box(*DIAGRAM_TWIPS, dpi)
+    check(box == want, f"the diagram's accessible box (left, top, width, height) at {dpi} dpi", want, box)
+
+
 # ------------------------------------------------------------------ screenshots
+
+
+def read_image(path):
+    """A PNG's width, height and RGB bytes, through ImageMagick's PPM."""
+    data = subprocess.run(["convert", str(path), "-depth", "8", "ppm:-"], capture_output=True, check=True,
+                          timeout=60).stdout
+    found = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    check(found is not None, f"{path.name} read as a PPM")
+    return int(found.group(1)), int(found.group(2)), data[found.end():]
+
+
+def check_warning_icon(d, box, path):
+    """The message box shows the warning icon, a yellow sign, not the blue of
+    the information one (the screenshot of the icon at `path`)."""
+    left, top, right, bottom = box["icon"]
+    check(right > left and bottom > top, "the message box has an icon", got=box["icon"])
+    crop(d.s, (left, top, right - left, bottom - top), path)
+    width, height, pixels = read_image(path)
+    colours = [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 3)]
+    yellow = sum(1 for r, g, b in colours if r > 200 and g > 160 and b < 100)
+    blue = sum(1 for r, g, b in colours if b > 160 and r < 120)
+    check(yellow > width * height // 8 and blue < yellow // 10, "the warning icon's yellow, not blue",
+          "yellow", {"yellow pixels": yellow, "blue pixels": blue, "of": width * height})
+
+
+def ink_height(image, box):
+    """The height of the span of rows with ink (a dark pixel) in the image's
+    box (left, top, right, bottom)."""
+    width, _, pixels = image
+    rows = [y for y in range(box[1], box[3])
+            if any(max(pixels[3 * (y * width + x):3 * (y * width + x) + 3]) < 96 for x in range(box[0], box[2]))]
+    return rows[-1] - rows[0] + 1 if rows else 0
+
+
+def check_caption_sizes(d, dpi, path):
+    """Every caption of the dialog's screenshot at `path` (buttons, options,
+    frame, labels) is drawn in the dialog font at the DPI: its ink, a
+    character's height, is most of the font's em and not more than it."""
+    em = (DIALOG_FONT_POINTS * dpi * 2 + 72) // 144
+    image = read_image(path)
+    frame = d.window["frame"]
+    st = d.state()
+    inset = max(1, px(45, dpi))  # a button's edges; three pixels at 96 dpi
+    heights = {}
+    for control in (COMMAND1, COMMAND2, CHECK1, CHECK2, FRAME1, LABEL1, LABEL2, LABEL5):
+        left, top, right, bottom = (v - o for v, o in zip(d.control(control, st)["rect"], frame[:2] * 2))
+        if control in (COMMAND1, COMMAND2):
+            box = (left + inset, top + inset, right - inset, bottom - inset)
+        elif control in (CHECK1, CHECK2):  # right of the check box's square
+            box = (left + (bottom - top) + inset, top, right, bottom)
+        elif control == FRAME1:  # the caption in the frame's top edge
+            box = (left + inset, top, right - inset, top + em + inset)
+        else:
+            box = (left, top, right, bottom)
+        heights[control] = ink_height(image, box)
+    log(f"      caption ink heights at {dpi} dpi, font {em} px: {heights}")
+    wrong = {c: h for c, h in heights.items() if not 0.6 * em <= h <= em + 2}
+    check(not wrong, f"the captions' ink heights at {dpi} dpi, for a font of {em} px", f"{em * 0.6:.0f} to {em + 2}",
+          heights)
+
+
 
 
 def screenshot(session, dialog, path):

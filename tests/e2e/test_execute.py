@@ -6,12 +6,22 @@ import pytest
 from quevra_e2e import *  # noqa: F401,F403  the ids, the dialog and check()
 
 
-@rows("label, old", [("with an old temp.txt", b"old record\r\n\x81\xa3 1 2 3\r\n"), ("without temp.txt", None)],
-      lambda label, old: label)
-def test_cancel_ends_with_status_1_and_leaves_temp_txt_untouched(d, folder, label, old):
+OLD_OUTPUT = b"old record\r\n\x81\xa3 1 2 3\r\n"
+
+
+# Alt+F4 (and the taskbar's Close) is a close from outside the dialog: it ends
+# it as its Cancel button does.
+@rows("how, label, old", [(how, label, old) for how in ("Cancel", "Alt+F4")
+                          for label, old in (("with an old temp.txt", OLD_OUTPUT), ("without temp.txt", None))],
+      lambda how, label, old: f"{how}, {label}")
+def test_cancel_ends_with_status_1_and_leaves_temp_txt_untouched(d, folder, how, label, old):
     if old is not None:
         (folder / "temp.txt").write_bytes(old)
-    d.click(COMMAND2)
+    if how == "Cancel":
+        d.click(COMMAND2)
+    else:
+        d.wait_focus(TEXT1, "the dialog is ready")
+        d.keys("alt+F4")
     status = d.finish()
     check(status == EXIT_NOTHING_WRITTEN, "exit status", EXIT_NOTHING_WRITTEN, status)
     out = folder / "temp.txt"
@@ -57,6 +67,7 @@ def test_message_box_then_the_corrected_execute_reads_the_points_afresh(d, folde
     check(box["buttons"] == [IDOK], "the box offers OK only", [IDOK], box["buttons"])
     check(box["owned"], "the box is owned by the dialog")
     check(not box["dialog_enabled"], "the box is modal: the dialog is disabled while it is open")
+    check_warning_icon(d, box, SHOTS / f"box-icon-{about.replace(' ', '-')}.png")
     d.click_at(box["ok"])
     st = d.wait(lambda s: None if s["box"] is None else "the box is still open", "OK closes the box")
     check(d.running(), "the process goes on after the message")

@@ -1,7 +1,8 @@
-"""The whole dialog's screenshots (build/shots/dialog-96.png, dialog-192.png)
-and the dialog at 192 dpi: its layout and its size at every start. Each DPI
-has a Wine prefix of its own; these run after the cases, and `--cases-only`
-leaves them out."""
+"""The whole dialog's screenshots (build/shots/dialog-96.png, dialog-120.png,
+dialog-144.png, dialog-192.png) with the captions' size in them, its layout
+and the diagram's accessible box at those DPIs, and at 192 dpi its size at
+every start. Each DPI has a Wine prefix of its own; these run after the
+cases, and `--cases-only` leaves them out."""
 
 import shutil
 
@@ -30,14 +31,21 @@ def shown(session, folder):
 
 
 def test_screenshot_at_96_dpi(session, shown):
+    """The screenshot at 96 dpi, and the captions' size in it."""
     screenshot(session, shown, SHOTS / "dialog-96.png")
+    check_caption_sizes(shown, 96, SHOTS / "dialog-96.png")
 
 
-@pytest.mark.parametrize("dpi", [192], ids=["192 dpi"])
+# 125 %, 150 % and 200 %: at 120 and 144 dpi a box's edge may fall on half a
+# pixel, which the exe rounds.
+@pytest.mark.parametrize("dpi", [120, 144, 192], ids=["120 dpi", "144 dpi", "192 dpi"])
 def test_layout_client_area_and_controls_scale_with_the_dpi(session, shown, dpi):
-    """The screenshot at 192 dpi, and the layout at that DPI."""
+    """The screenshot at the DPI, the captions' size in it, the layout and
+    the diagram's accessible box at the DPI."""
     screenshot(session, shown, SHOTS / f"dialog-{dpi}.png")
     check_layout(shown, dpi)
+    check_caption_sizes(shown, dpi, SHOTS / f"dialog-{dpi}.png")
+    check_diagram_box(shown, dpi)
 
 
 @pytest.mark.parametrize("dpi", [192], ids=["192 dpi"])
@@ -45,7 +53,7 @@ def test_ten_starts_give_the_client_area_at_each(session, dpi):
     """The client area at every start, not only at most: each start sizes the
     window afresh."""
     count = 10
-    want = tuple(t * dpi // 1440 for t in CLIENT_TWIPS)
+    want = tuple(px(t, dpi) for t in CLIENT_TWIPS)
     sizes = []
     for _ in range(count):
         folder = make_folder()

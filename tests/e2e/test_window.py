@@ -21,6 +21,7 @@ def test_window_caption_defaults_options_off_no_title_bar_buttons(d):
 
 def test_layout_client_area_and_controls_at_the_twips_of_the_form(d):
     check_layout(d, 96)
+    check_diagram_box(d, 96)
 
 
 def test_focus_starts_in_height_and_tab_goes_round_all_controls(d):
@@ -43,10 +44,10 @@ def test_accessibility_fields_named_and_diagram_described(d):
         read = got[str(field)]
         check(read and read.get("name") == name, f"accessible name of field {field}", name, read)
         check(read["role"] == ROLE_SYSTEM_TEXT, f"role of field {field}", ROLE_SYSTEM_TEXT, read["role"])
-    diagram = got[str(DIAGRAM)]
     want = {"name": header_string("dialog/parameter_form.h", "kDiagramName"),
             "description": header_string("dialog/parameter_form.h", "kDiagramDescription"),
             "role": ROLE_SYSTEM_DIAGRAM}
+    diagram = {key: got[str(DIAGRAM)].get(key) for key in want} if got[str(DIAGRAM)] else None
     check(diagram == want, "the diagram's accessible name, description and role", want, diagram)
     check(want["description"], "a description to read")
 

@@ -90,9 +90,20 @@ constexpr std::uint32_t kTooLarge = EFBIG;
 // file under ASan) takes seconds; a hanging run never answers.
 constexpr auto kWatchdog = std::chrono::seconds(60);
 
+// A file of the row's folder, readable by the other user a row runs as under
+// any umask. Never written through a link: a row's name may be one to a device.
 void WriteFile(const fs::path& p, std::string_view bytes) {
+#ifdef _WIN32
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+#else
+  const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << p << ": " << std::strerror(errno);
+  const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                       fchmod(fd, 0644) == 0;
+  close(fd);
+  ASSERT_TRUE(written) << p << ": " << std::strerror(errno);
+#endif
 }
 
 // What a run left: its outcome and every entry of the folder, "temp.txt" with
@@ -308,6 +319,9 @@ Report RunInChild(const FaultCase& c, const fs::path& dir) {
                   ("size=" + std::to_string(c.space) + ",mode=0755").c_str()) != 0)
           return r.skip = std::string("mount failed: ") + std::strerror(errno), void();
       }
+      // The other user must reach the folder whatever the umask made it; a
+      // row's own fault (a read-only folder) comes after.
+      if (c.fault == Fault::AsNobody) chmod(dir.c_str(), 0755);
       c.arrange(dir);
       // A failed expectation in this child would go unseen: the row fails.
       if (::testing::Test::HasFailure()) return r.skip = "FAILED: the folder could not be arranged", void();
@@ -683,8 +697,12 @@ TEST_P(FaultTable, GivesItsAnswerAndNoPartialOutput) {
   test::TempDir folder;
   const Report r = RunCase(c, folder.path());
 #ifndef _WIN32
-  chmod(folder.path().c_str(), 0755);  // so that the folder can be removed
-  chmod((folder.path() / kPointFileName).c_str(), 0644);
+  // So that the folder can be removed: its own mode, and the point file's
+  // where a row took it away, never through a link (to /dev/null, say).
+  chmod(folder.path().c_str(), 0755);
+  struct stat point {};
+  if (lstat((folder.path() / kPointFileName).c_str(), &point) == 0 && S_ISREG(point.st_mode))
+    chmod((folder.path() / kPointFileName).c_str(), 0644);
 #else
   SetFileAttributesW((folder.path() / kOutputFileName).c_str(), FILE_ATTRIBUTE_NORMAL);
 #endif

@@ -254,6 +254,7 @@ TEST(SharedFolder, TwoUsersAlternateAndTheModeStays) {
   dir.Write(kOutputFileName, kOld);
   const fs::path temp = dir.path() / kOutputFileName;
   ASSERT_EQ(chmod(temp.c_str(), 0666), 0);
+  ASSERT_EQ(chmod((dir.path() / kPointFileName).c_str(), 0644), 0);  // whatever the umask made it
   const passwd* nobody = getpwnam("nobody");  // a static buffer: copied at once
   if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
   const uid_t nobodyUid = nobody->pw_uid;
@@ -298,6 +299,7 @@ TEST(ProtectedWhileWritten, IsKeptAndAnswered) {
     // Root may write any file: the run is nobody's, on nobody's file, in a
     // folder nobody may write.
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod((dir.path() / kPointFileName).c_str(), 0644), 0);  // whatever the umask made it
     if (geteuid() == 0) {
       const passwd* nobody = getpwnam("nobody");
       if (nobody == nullptr) GTEST_SKIP() << "no user nobody";

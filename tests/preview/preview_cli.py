@@ -13,6 +13,7 @@ import stat
 import struct
 import subprocess
 import sys
+import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
@@ -152,6 +153,38 @@ class PreviewCli(unittest.TestCase):
         self.assertTrue(err.startswith("usage: quevra-preview"), err)
         self.assertEqual(entries(), ["folder", "temp.txt"])
 
+    def test_an_empty_name_is_a_usage_error(self):
+        # Not "no output" nor "no points": nothing is drawn, nothing written.
+        for args in (["temp.txt", "-o", ""], ["temp.txt", "--points", ""], ["temp.txt", "-o", "", "-o", "a.svg"]):
+            with self.subTest(args=args):
+                (WORK / "temp.txt").write_bytes(b"0 0 1 1\r\n")
+                status, out, err = run(PREVIEW, *args)
+                self.assertEqual((status, out, err), (2, b"", "usage: quevra-preview TEMP [--points POINTFILE] "
+                                                             "[-o OUT.svg]\n"))
+                self.assertEqual(entries(), ["temp.txt"])
+
+    def test_standard_output_that_takes_nothing_fails(self):
+        (WORK / "temp.txt").write_bytes(RECORDS)
+        # Rows: the arguments, the output (a full device, a pipe whose reader
+        # has gone before the start), the errno of the reason.
+        rows = [(["--version"], "full", errno.ENOSPC), (["temp.txt"], "full", errno.ENOSPC),
+                (["--version"], "pipe", errno.EPIPE), (["temp.txt"], "pipe", errno.EPIPE)]
+        for args, output, code in rows:
+            with self.subTest(args=args, output=output):
+                if output == "full":
+                    stream = os.open("/dev/full", os.O_WRONLY)
+                else:
+                    reader, stream = os.pipe()
+                    os.close(reader)
+                try:
+                    done = subprocess.run(PREVIEW + args, cwd=WORK, env=ENV, timeout=WATCHDOG, stdout=stream,
+                                          stderr=subprocess.PIPE)
+                finally:
+                    os.close(stream)
+                self.assertEqual(done.returncode, 2, "killed by a signal" if done.returncode < 0 else "")
+                assert_file_message(self, done.stderr.decode("utf-8"),
+                                    "quevra-preview: cannot write to standard output", code)
+
 
 class HostileInput(unittest.TestCase):
     def setUp(self):
@@ -183,13 +216,24 @@ class HostileInput(unittest.TestCase):
 
     def test_points_that_are_not_finite_are_not_marked(self):
         (WORK / "temp.txt").write_bytes(b"0 0 10 0\r\n")
-        (WORK / "jwc_temp.txt").write_bytes(b"hp1 0 0 1e999 0\r\nhp2 0 0 10 0\r\n")
-        status, out, err = run(PREVIEW, "temp.txt", "--points", "jwc_temp.txt")
-        self.assertEqual(status, 1)
-        self.assertIn("points not marked", err)
-        svg = assert_clean_svg(self, out)
-        self.assertNotIn('class="hp1"', svg)
-        self.assertEqual(svg.count("<line "), 1)
+        # Each row: the point file, why its points are not marked.
+        for points, why in [(b"hp1 0 0 1e999 0\r\nhp2 0 0 10 0\r\n", "a coordinate is infinite"),
+                            (b"hp1 0 0 0 0\r\nhp2 0 0 10 -1e400\r\n", "a coordinate is infinite"),
+                            (b"hp1 0 0 1e301 0\r\nhp2 0 0 10 0\r\n", "a coordinate is beyond \u00b11e300")]:
+            with self.subTest(points=points):
+                (WORK / "jwc_temp.txt").write_bytes(points)
+                status, out, err = run(PREVIEW, "temp.txt", "--points", "jwc_temp.txt")
+                self.assertEqual((status, err), (1, f"jwc_temp.txt: {why}; points not marked\n"))
+                svg = assert_clean_svg(self, out)
+                self.assertNotIn('class="hp1"', svg)
+                self.assertEqual(svg.count("<line "), 1)
+
+    def test_nan_and_infinite_records_are_named_so(self):
+        (WORK / "temp.txt").write_bytes(b"nan 0 10 0\r\n0 0 inf 0\r\n0 0 10 0\r\n")
+        status, out, err = run(PREVIEW, "temp.txt")
+        self.assertEqual((status, err), (1, "temp.txt:1: line: field 1 is nan, no number to draw; line skipped\n"
+                                            "temp.txt:2: line: field 3 is infinite, too far out to draw; line skipped\n"))
+        self.assertEqual(assert_clean_svg(self, out).count("<line "), 1)
 
     def test_any_records_give_well_formed_svg_without_infinities(self):
         numbers = [b"0", b"1", b"-2.5", b"1e5", full(1e300), b"-" + full(1e300), full(1e301),
@@ -362,15 +406,100 @@ class UsersFiles(unittest.TestCase):
                 self.setUp()
                 self.assert_refused(args, message, arrange=arrange)
 
+    def test_no_host_file_is_an_output(self):
+        # The host's temp.txt and jwc_temp.txt of the current folder and of the
+        # records' folder, read or not, under any name, and by their names
+        # where none is there yet.
+        host = "quevra-preview: {} is the host's file {}; not written over"
+
+        def records_in_sub(name):
+            return lambda: ((WORK / "sub").mkdir(), (WORK / "sub" / name).write_bytes(RECORDS))
+
+        rows = [
+            ("-o the point file, not read", None, ["temp.txt", "-o", "jwc_temp.txt"],
+             host.format("jwc_temp.txt", "jwc_temp.txt")),
+            ("-o a hard link to the point file", lambda: os.link(WORK / "jwc_temp.txt", WORK / "link.txt"),
+             ["temp.txt", "-o", "link.txt"], host.format("link.txt", "jwc_temp.txt")),
+            ("-o the point file in capitals", None, ["temp.txt", "-o", "JWC_TEMP.TXT"],
+             host.format("JWC_TEMP.TXT", "jwc_temp.txt")),
+            ("-o temp.txt, the records in another folder", records_in_sub("wave.txt"),
+             ["sub/wave.txt", "-o", "temp.txt"], host.format("temp.txt", "temp.txt")),
+            ("-o temp.txt, none there", lambda: (records_in_sub("wave.txt")(), (WORK / "temp.txt").unlink()),
+             ["sub/wave.txt", "-o", "temp.txt"], host.format("temp.txt", "temp.txt")),
+            ("-o the records' folder's point file, none there", records_in_sub("temp.txt"),
+             ["sub/temp.txt", "-o", "sub/jwc_temp.txt"], host.format("sub/jwc_temp.txt", "jwc_temp.txt")),
+        ]
+        for case, arrange, args, message in rows:
+            with self.subTest(case=case):
+                self.setUp()
+                self.assert_refused(args, message, arrange=arrange)
+        # Another folder's file of that name is neither.
+        self.setUp()
+        (WORK / "sub").mkdir()
+        self.assertEqual(run(PREVIEW, "temp.txt", "-o", "sub/temp.txt")[0], 0)
+
+    @unittest.skipIf(EMULATED or shutil.which("strace") is None, "a pause between the passes made by strace, natively")
+    def test_both_passes_read_the_file_first_opened(self):
+        # strace holds the preview for a while at the first file it opens
+        # after the records (for the output), between the two passes; the
+        # records are changed then. Each row: the case, the change, the answer.
+        two_lines = b"0 0 10 0\r\n0 0 20 0\r\n"
+
+        def rename_over():
+            (WORK / "other.txt").write_bytes(b"".join(b"%d 0 %d 9\r\n" % (i, i) for i in range(50)))
+            os.replace(WORK / "other.txt", WORK / "temp.txt")
+
+        def write_in_place():  # the same size, one record fewer
+            with open(WORK / "temp.txt", "r+b") as records:
+                records.seek(len(b"0 0 10 0\r\n"))
+                records.write(b"xxxxxxxx")
+
+        def cut_short():  # the same records, the last line end gone
+            os.truncate(WORK / "temp.txt", len(two_lines) - 2)
+
+        rows = [("another file renamed over it", rename_over, 0),
+                ("written over in place", write_in_place, 2),
+                ("cut short in place", cut_short, 2)]
+        for case, change, status in rows:
+            with self.subTest(case=case):
+                self.setUp()
+                (WORK / "temp.txt").write_bytes(two_lines)
+                self.assertEqual(run(PREVIEW, "temp.txt", "-o", "reference.svg")[0], 0)
+                (WORK / "wave.svg").write_bytes(OLD_PICTURE)
+                trace = WORK.parent / "strace.log"
+                env = dict(ENV, ASAN_OPTIONS="detect_leaks=0")
+                subprocess.run(["strace", "-qq", "-o", str(trace), "-e", "trace=openat"] + PREVIEW +
+                               ["temp.txt", "-o", "wave.svg"], cwd=WORK, env=env, check=True, timeout=PROMPT)
+                opened = [line for line in trace.read_text().splitlines() if "openat(" in line]
+                pause = 2 + next(i for i, line in enumerate(opened) if '"temp.txt"' in line)
+                (WORK / "wave.svg").write_bytes(OLD_PICTURE)
+                held = subprocess.Popen(["strace", "-qq", "-o", str(trace), "-e", "trace=openat",
+                                         "-e", f"inject=openat:delay_enter=3000000:when={pause}"] + PREVIEW +
+                                        ["temp.txt", "-o", "wave.svg"], cwd=WORK, env=env,
+                                        stderr=subprocess.PIPE)
+                time.sleep(1.5)  # the start and the first pass, far within the pause
+                change()
+                self.assertIsNone(held.poll(), "the preview ended before the records were changed")
+                err = held.communicate(timeout=PROMPT)[1].decode("utf-8")
+                self.assertEqual(held.returncode, status, err)
+                if status == 0:
+                    self.assertEqual((WORK / "wave.svg").read_bytes(), (WORK / "reference.svg").read_bytes())
+                else:
+                    self.assertEqual(err, "quevra-preview: temp.txt changed while it was read; not drawn\n")
+                    self.assertEqual((WORK / "wave.svg").read_bytes(), OLD_PICTURE)
+                self.assertEqual(entries(), ["jwc_temp.txt", "reference.svg", "temp.txt", "wave.svg"])
+
     def test_an_output_that_is_no_regular_file_is_refused_at_once(self):
         # Each row: the case, what stands at wave.svg, the errno of the reason natively.
         rows = [("a FIFO", os.mkfifo, errno.ENOTSUP),
                 ("a link to /dev/null", link_to("/dev/null"), errno.ENOTSUP),
-                ("a folder", lambda p: (p / "inside").mkdir(parents=True), errno.EISDIR)]
-        if not EMULATED:  # Wine looks through a link as the host's files do
-            rows.append(("a link to an old picture",
-                         lambda p: ((WORK / "old.svg").write_bytes(OLD_PICTURE), p.symlink_to("old.svg")),
-                         errno.ENOTSUP))
+                ("a folder", lambda p: (p / "inside").mkdir(parents=True), errno.EISDIR),
+                # Under Wine a Unix link, which Windows shows as no reparse point.
+                ("a link to an old picture",
+                 lambda p: ((WORK / "old.svg").write_bytes(OLD_PICTURE), p.symlink_to("old.svg")), errno.ENOTSUP),
+                ("a link to a picture of that name in another folder",
+                 lambda p: ((WORK / "sub").mkdir(), (WORK / "sub" / "wave.svg").write_bytes(OLD_PICTURE),
+                            p.symlink_to("sub/wave.svg")), errno.ENOTSUP)]
         for case, make, code in rows:
             with self.subTest(case=case):
                 self.setUp()

@@ -251,7 +251,10 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"Exponent", "1 2 3 1e5", "field 4"},
         MalformedCase{"PlusSign", "+1 2 3 4", "field 1"},
         MalformedCase{"Comma", "1,5 2 3 4", "field 1"},
-        MalformedCase{"NotFinite", "nan 2 inf 4", "field 1"},
+        MalformedCase{"Nan", "nan 2 3 4", "field 1 is nan, no number to draw"},
+        MalformedCase{"NegativeNan", "0 -nan 3 4", "field 2 is nan, no number to draw"},
+        MalformedCase{"Infinite", "1 2 inf 4", "field 3 is infinite, too far out to draw"},
+        MalformedCase{"MinusInfinity", "ci 0 0 5 -infinity 90", "field 4 is infinite, too far out to draw"},
         MalformedCase{"Huge", "1e400 2 3 4", "field 1"},
         MalformedCase{"PrefixWithoutBlank", "ci0 0 10 0 90", "field 1"},
         // numbers too far out to draw: the view's arithmetic would overflow

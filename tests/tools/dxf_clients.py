@@ -22,8 +22,9 @@ try:
 except ImportError:
     ezdxf = None
 
-QUEVRA_RUN = sys.argv[1]
-WORK = pathlib.Path(sys.argv[2]) / "dxf-clients"
+# From the command line; imported (for chain_faults), the module has neither.
+QUEVRA_RUN = sys.argv[1] if __name__ == "__main__" else None
+WORK = pathlib.Path(sys.argv[2]) / "dxf-clients" if __name__ == "__main__" else None
 LIBRECAD = shutil.which("librecad")
 PDFTOPPM = shutil.which("pdftoppm")
 WATCHDOG = 60

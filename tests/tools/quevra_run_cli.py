@@ -166,8 +166,18 @@ class QuevraRunCli(InFreshFolder):
         self.assertNotEqual(japanese, english)
         self.assertTrue(any(ord(c) > 0x3000 for c in japanese), f"not Japanese: {japanese!r}")
 
+    @unittest.skipIf(EMULATED, "Windows keeps a process's current folder; Wine names the removed one as it was")
+    def test_a_removed_working_folder_is_named_so(self):
+        gone = WORK / "gone"
+        gone.mkdir()
+        # Removed once the program's process is in it, before the program starts.
+        status, out, err = run(cwd=gone, preexec_fn=lambda: os.rmdir(gone))
+        self.assertEqual((status, out), (3, b""))
+        self.assertEqual(err, f"{UNREADABLE}\n{os.strerror(errno.ENOENT)}\n{FOLDER_LABEL}（削除されたフォルダ）\n")
+
     def test_bad_arguments_print_usage(self):
-        for args in (["--bogus"], ["--height"], ["extra"]):
+        for args in (["--bogus"], ["--height"], ["extra"], ["--dxf", ""],
+                     ["--base", "0,0", "--direction", "300,0", "--dxf", ""]):
             with self.subTest(args=args):
                 status, _, err = run(*args)
                 self.assertEqual(status, 2)
@@ -186,7 +196,7 @@ class Arguments(InFreshFolder):
         self.assertTrue(text.startswith("usage: quevra-run"))
         listed = set(re.findall(r"^  (--[a-z]+)", text, re.M))
         self.assertEqual(listed, {"--height", "--radius", "--width", "--uniform", "--base",
-                                  "--direction", "--dxf", "--help", "--version"})
+                                  "--direction", "--path", "--dxf", "--help", "--version"})
         # Every option the help lists is one the program takes.
         for option in sorted(listed):
             with self.subTest(option=option):
@@ -194,6 +204,8 @@ class Arguments(InFreshFolder):
                 args = [option] + ([{"X,Y": "0,0", "FILE": "w.dxf"}.get(value[1], "5")] if value else [])
                 if option in ("--base", "--direction"):
                     args = ["--base", "0,0", "--direction", "300,0"]
+                if option == "--path":
+                    args = ["--path", "0,0;300,0"]
                 status, _, err = run(*args)
                 self.assertNotEqual(status, 2, err)
 
@@ -332,7 +344,14 @@ class DxfOutput(InFreshFolder):
                 ("no point file", lambda: (WORK / "jwc_temp.txt").unlink(), [], UNREADABLE, errno.ENOENT),
                 ("target a folder", lambda: (WORK / "w.dxf").unlink() or (WORK / "w.dxf" / "in").mkdir(parents=True),
                  [], DXF_UNWRITABLE, errno.EISDIR),
-                ("missing folder", None, ["--dxf", "absent/w.dxf"], DXF_UNWRITABLE, errno.ENOENT)]
+                ("missing folder", None, ["--dxf", "absent/w.dxf"], DXF_UNWRITABLE, errno.ENOENT),
+                # Under Wine a Unix link, which Windows shows as no reparse point.
+                ("target links to an old drawing",
+                 lambda: ((WORK / "w.dxf").rename(WORK / "old.dxf"), (WORK / "w.dxf").symlink_to("old.dxf")),
+                 [], DXF_UNWRITABLE, errno.ENOTSUP),
+                ("target links to a drawing of that name elsewhere",
+                 lambda: ((WORK / "sub").mkdir(), (WORK / "w.dxf").rename(WORK / "sub" / "w.dxf"),
+                          (WORK / "w.dxf").symlink_to("sub/w.dxf")), [], DXF_UNWRITABLE, errno.ENOTSUP)]
         if not EMULATED:
             rows += [("target a FIFO", lambda: (WORK / "w.dxf").unlink() or make_fifo(WORK / "w.dxf"),
                       [], DXF_UNWRITABLE, errno.ENOTSUP),
@@ -357,18 +376,34 @@ class DxfOutput(InFreshFolder):
                                   not p.is_symlink() else None) for p in WORK.iterdir()}
                 self.assertEqual(after, before)
 
-    def test_the_point_file_is_never_the_drawing(self):
+    def test_no_host_file_is_ever_the_drawing(self):
+        # The host's two files under any name, and by their names where none is
+        # there yet, in every mode: the points from the point file or from the
+        # command line (where the point file is no input, but still the host's).
         (WORK / "link.txt").hardlink_to(WORK / "jwc_temp.txt")
-        for target in ("jwc_temp.txt", "./jwc_temp.txt", "link.txt"):
-            with self.subTest(target=target):
-                status, out, err = run("--dxf", target)
-                self.assertEqual((status, out), (2, b""))
-                self.assertIn("jwc_temp.txt と同じファイルです", err)
-                self.assertEqual((WORK / "jwc_temp.txt").read_bytes(), POINTS)
-                self.assertEqual((WORK / "temp.txt").read_bytes(), PREVIOUS)
-        # Points given on the command line: the point file is no input then.
-        self.assertEqual(run("--base", "0,0", "--direction", "300,0", "--dxf", "link.txt")[0], 0)
-        self.assertNotEqual((WORK / "jwc_temp.txt").read_bytes(), (WORK / "link.txt").read_bytes())
+        (WORK / "old.txt").hardlink_to(WORK / "temp.txt")
+        (WORK / "sub").mkdir()
+        rows = [("jwc_temp.txt", "点ファイル jwc_temp.txt"), ("./jwc_temp.txt", "点ファイル jwc_temp.txt"),
+                ("link.txt", "点ファイル jwc_temp.txt"), ("sub/../JWC_TEMP.TXT", "点ファイル jwc_temp.txt"),
+                ("temp.txt", "出力ファイル temp.txt"), ("./temp.txt", "出力ファイル temp.txt"),
+                ("old.txt", "出力ファイル temp.txt"), ("sub/../Temp.Txt", "出力ファイル temp.txt"),
+                ("temp.txt (none there)", "出力ファイル temp.txt")]
+        for target, named in rows:
+            for mode in ([], ["--base", "0,0", "--direction", "300,0"], ["--path", "0,0;300,0;300,200"]):
+                with self.subTest(target=target, mode=mode):
+                    if target.endswith("(none there)"):
+                        target = "temp.txt"
+                        for name in ("temp.txt", "old.txt"):
+                            (WORK / name).unlink(missing_ok=True)
+                    before = {p.name: p.read_bytes() if p.is_file() else None for p in WORK.iterdir()}
+                    status, out, err = run(*mode, "--dxf", target)
+                    self.assertEqual((status, out), (2, b""), err)
+                    self.assertTrue(err.startswith("usage: quevra-run"), err)
+                    self.assertIn(f"--dxf の書き出し先が{named} と同じファイルです。", err)
+                    after = {p.name: p.read_bytes() if p.is_file() else None for p in WORK.iterdir()}
+                    self.assertEqual(after, before)
+        # A file of that name in another folder is no host file of this run.
+        self.assertEqual(run("--dxf", "sub/temp.txt"), (0, b"", ""))
 
     def test_empty_point_file_writes_no_drawing(self):
         (WORK / "jwc_temp.txt").write_bytes(b"")

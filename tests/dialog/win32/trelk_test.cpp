@@ -21,6 +21,7 @@
 
 #include "dialog/parameter_form.h"
 #include "dialog/win32/diagram.h"
+#include "dialog/win32/dpi.h"
 #include "dialog/win32/field_font.h"
 #include "win32/text_convert.h"
 #include "run/run_execute.h"
@@ -172,6 +173,34 @@ TEST_F(TrelkWindow, FieldsHoldThreeDigitsAndTheCaretAtEveryDpi) {
   }
 }
 
+// Every caption (buttons, options, frame, labels) in the dialog font at the
+// window's DPI: asked for at its size in pixels there, and given at that size.
+TEST_F(TrelkWindow, CaptionsTakeTheDialogFontAtTheWindowsDpi) {
+  for (int dpi : {192, 144, 120, 96}) {
+    SendDpiChange(window_, dpi);
+    const int em = MulDiv(form::kDialogFont.points, dpi, 72);
+    for (const form::ControlRow& row : form::kControls) {
+      if (row.kind == form::ControlKind::TextField) continue;
+      const auto font = reinterpret_cast<HFONT>(SendMessageW(Item(row.id), WM_GETFONT, 0, 0));
+      ASSERT_NE(font, nullptr) << row.name << " at " << dpi;
+      LOGFONTW logfont{};
+      GetObjectW(font, sizeof logfont, &logfont);
+      EXPECT_EQ(logfont.lfHeight, -em) << row.name << " at " << dpi;
+      EXPECT_EQ(logfont.lfWeight, FW_NORMAL) << row.name << " at " << dpi;
+      // What the font mapper made of it: the em square, ascent and descent
+      // less the internal leading, is the size asked for, to the pixel the
+      // face's own rounding of its ascent and descent may add.
+      const HDC dc = GetDC(Item(row.id));
+      const HGDIOBJ old = SelectObject(dc, font);
+      TEXTMETRICW metrics{};
+      GetTextMetricsW(dc, &metrics);
+      SelectObject(dc, old);
+      ReleaseDC(Item(row.id), dc);
+      EXPECT_NEAR(metrics.tmHeight - metrics.tmInternalLeading, em, 1) << row.name << " at " << dpi;
+    }
+  }
+}
+
 // Where the face is too wide even without margins, a smaller size of it, the
 // largest that fits.
 TEST(FieldFont, ShrinksToTheLargestSizeThatFits) {
@@ -205,6 +234,44 @@ TEST(FieldFont, ShrinksToTheLargestSizeThatFits) {
   DestroyWindow(edit);
   DeleteObject(next);
   DeleteObject(fitted);
+}
+
+// A field whose formatting rectangle holds the three widest digits exactly,
+// with no pixel left for the caret: at that size the caret would push the
+// text left and the first digit out of sight, so the fit takes a smaller one.
+TEST(FieldFont, LeavesRoomForTheCaret) {
+  const HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_POPUP | ES_RIGHT | ES_AUTOHSCROLL, 0, 0,
+                                    80, 24, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (edit == nullptr) {
+    if (WindowSystemRequired()) GTEST_FAIL() << "no window system, and CI=true requires one";
+    GTEST_SKIP() << "no window system";
+  }
+  LOGFONTW design{};
+  design.lfHeight = -12;
+  design.lfWeight = FW_BOLD;
+  design.lfCharSet = SHIFTJIS_CHARSET;
+  const std::wstring face = Widen(form::kFieldFont.face);
+  std::copy(face.begin(), face.end(), design.lfFaceName);
+  const HFONT designFont = CreateFontIndirectW(&design);
+  SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(designFont), FALSE);
+  SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+  DWORD caret = 0;
+  if (!SystemParametersInfoW(SPI_GETCARETWIDTH, 0, &caret, 0) || caret == 0) caret = 1;
+  const int digits = WidestThreeDigitsAndCaret(edit) - static_cast<int>(caret);
+  RECT frame;
+  GetWindowRect(edit, &frame);
+  const int border = (frame.right - frame.left) - FormatWidth(edit);
+  SetWindowPos(edit, nullptr, 0, 0, digits + border, 24, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  ASSERT_EQ(FormatWidth(edit), digits) << "the box is not at the boundary";
+  const std::array<HWND, 1> fields{edit};
+  const HFONT fitted = FitFieldFont(fields, design, 3);
+  LOGFONTW got{};
+  GetObjectW(fitted, sizeof got, &got);
+  EXPECT_GT(got.lfHeight, design.lfHeight) << "12 px leaves no room for the caret";
+  EXPECT_GE(FormatWidth(edit), WidestThreeDigitsAndCaret(edit)) << -got.lfHeight << " px";
+  DestroyWindow(edit);
+  DeleteObject(fitted);
+  DeleteObject(designFont);
 }
 
 // The diagram painted at `dpi` into a bitmap of the client area: which
@@ -464,6 +531,23 @@ TEST_F(TrelkWindow, DiagramHasAnAccessibleDescription) {
   EXPECT_EQ(WindowFromPoint(inside), window_);
 }
 
+// A screen reader's highlight and hit-testing cover the sketch at every DPI
+// the window moves to, not its place at 96 DPI.
+TEST_F(TrelkWindow, DiagramsAccessibleBoxFollowsTheDpi) {
+  const ComApartment com;
+  for (int dpi : {192, 144, 120, 96}) {
+    SendDpiChange(window_, dpi);
+    const form::PixelBox box = form::ToPixels(form::DiagramBox(), dpi);
+    RECT want{box.left, box.top, box.right, box.bottom};
+    MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&want), 2);
+    const RECT got = ReadAccessible(Item(ids::kDiagram)).location;
+    EXPECT_EQ(got.left, want.left) << dpi;
+    EXPECT_EQ(got.top, want.top) << dpi;
+    EXPECT_EQ(got.right, want.right) << dpi;
+    EXPECT_EQ(got.bottom, want.bottom) << dpi;
+  }
+}
+
 // The fields take numbers only: no IME composes in them, whatever its state.
 TEST_F(TrelkWindow, FieldsHaveNoImeContext) {
   for (int id : {ids::kText1, ids::kText2, ids::kText3}) {
@@ -534,8 +618,15 @@ TEST_F(TrelkWindow, EnterAndEscapeMeanNothing) {
   EXPECT_EQ(trelk_.window(), window_);
 }
 
-TEST_F(TrelkWindow, CancelClosesTheWindowAndQuitsWithNothingWritten) {
-  SendMessageW(Item(ids::kCommand2), BM_CLICK, 0, 0);
+// Cancel, and a close from outside the dialog (Alt+F4, the taskbar's Close,
+// a window manager's), which Windows sends as WM_CLOSE.
+class TrelkEnd : public TrelkWindow, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TrelkEnd, ClosesTheWindowAndQuitsWithNothingWritten) {
+  if (std::string(GetParam()) == "Cancel")
+    SendMessageW(Item(ids::kCommand2), BM_CLICK, 0, 0);
+  else
+    SendMessageW(window_, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(window_));
   EXPECT_EQ(trelk_.window(), nullptr);
   MSG message{};
@@ -548,6 +639,11 @@ TEST_F(TrelkWindow, CancelClosesTheWindowAndQuitsWithNothingWritten) {
   EXPECT_TRUE(quit);
   EXPECT_EQ(static_cast<int>(message.wParam), kExitNothingWritten);
 }
+
+INSTANTIATE_TEST_SUITE_P(By, TrelkEnd, ::testing::Values("Cancel", "WM_CLOSE"),
+                         [](const ::testing::TestParamInfo<const char*>& name) {
+                           return std::string(name.param) == "Cancel" ? "Cancel" : "Close";
+                         });
 
 // Whether the dialog then ends with Execute or Cancel, the temporary file that
 // a run killed before its rename left is gone: the dialog removes such files
@@ -574,6 +670,156 @@ TEST(TrelkStart, RemovesTheTemporariesOfKilledRunsThenCancelWritesNothing) {
   EXPECT_TRUE(dir.Exists(live)) << "a running process's file was removed";
   EXPECT_EQ(dir.Read("temp.txt"), "old\r\n");
   EXPECT_EQ(trelk.window(), nullptr) << "Cancel did not end the dialog";
+}
+
+// The message box as it opens: read by a timer of this thread, which runs in
+// the box's modal loop, and closed with OK.
+struct BoxSeen {
+  bool seen = false;
+  std::wstring text;
+  HICON icon = nullptr;
+};
+BoxSeen boxSeen;
+
+void CALLBACK ReadAndCloseTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND box = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND w, LPARAM found) -> BOOL {
+        wchar_t name[16] = {};
+        GetClassNameW(w, name, 16);
+        if (std::wstring(name) != L"#32770" || !IsWindowVisible(w)) return TRUE;
+        *reinterpret_cast<HWND*>(found) = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&box));
+  if (box == nullptr) return;
+  KillTimer(nullptr, timer);
+  boxSeen.seen = true;
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
+    wchar_t name[16] = {};
+    GetClassNameW(child, name, 16);
+    if (_wcsicmp(name, L"Static") != 0) continue;
+    if ((style & SS_TYPEMASK) == SS_ICON)
+      boxSeen.icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+    else if (boxSeen.text.empty())
+      boxSeen.text = TextOf(child);
+  }
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+// A message is a warning: the box shows the warning icon (and Windows plays
+// the warning's sound with it), not the information one.
+TEST(TrelkMessage, ShowsTheWarningIcon) {
+  // A quit that an earlier test's dialog posted would end the box's modal
+  // loop before it shows.
+  MSG pending;
+  while (PeekMessageW(&pending, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  test::TempDir dir;
+  dir.Write("jwc_temp.txt", "hp1 0 0 0 0\r\nhp2 0 0 300 0\r\n");
+  wchar_t before[MAX_PATH];
+  ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, before), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(dir.path().c_str()));
+  Trelk trelk(GetModuleHandleW(nullptr));
+  const bool created = trelk.Create(nullptr, nullptr);
+  if (created) {
+    boxSeen = {};
+    SetWindowTextW(GetDlgItem(trelk.window(), ids::kText2), L"40");  // a radius above the width of 30
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, &ReadAndCloseTheBox);
+    SendMessageW(GetDlgItem(trelk.window(), ids::kCommand1), BM_CLICK, 0, 0);
+    KillTimer(nullptr, timer);
+  }
+  SetCurrentDirectoryW(before);
+  if (!created) {
+    if (WindowSystemRequired()) GTEST_FAIL() << "no window system, and CI=true requires one";
+    GTEST_SKIP() << "no window system";
+  }
+  ASSERT_TRUE(boxSeen.seen) << "no message box";
+  EXPECT_EQ(boxSeen.text, L"\u5dfe\u3088\u308a\u5927\u304d\u306a\u534a\u5f84\u306e\u6307\u5b9a\u306f\u51fa\u6765"
+                          L"\u307e\u305b\u3093");  // 巾より大きな半径の指定は出来ません
+  EXPECT_EQ(boxSeen.icon, LoadIconW(nullptr, IDI_WARNING));
+  EXPECT_NE(boxSeen.icon, LoadIconW(nullptr, IDI_INFORMATION));
+  EXPECT_FALSE(dir.Exists("temp.txt"));
+}
+
+// The high-contrast setting as the system would report it. Wine keeps none
+// (SPI_SETHIGHCONTRAST fails there and SPI_GETHIGHCONTRAST says off), so the
+// dialog is given this stand-in for the system's answer.
+bool highContrastSetting = false;
+bool HighContrastSetting() { return highContrastSetting; }
+
+// What the dialog's own painting put on the screen at the two markers' centres.
+struct MarkerColours {
+  COLORREF base;
+  COLORREF direction;
+};
+
+MarkerColours ReadMarkers(HWND window) {
+  UpdateWindow(window);
+  const UINT dpi = WindowDpi(window);
+  const auto centre = [&](form::DiagramKind kind) {
+    for (const form::DiagramElement& e : form::kDiagram)
+      if (e.kind == kind) {
+        const form::PixelBox c = form::CircleToPixels(e.box, static_cast<int>(dpi));
+        return POINT{(c.left + c.right) / 2, (c.top + c.bottom) / 2};
+      }
+    return POINT{0, 0};
+  };
+  const POINT base = centre(form::DiagramKind::RedMarker);
+  const POINT direction = centre(form::DiagramKind::BlueMarker);
+  const HDC dc = GetDC(window);
+  const MarkerColours read{GetPixel(dc, base.x, base.y), GetPixel(dc, direction.x, direction.y)};
+  ReleaseDC(window, dc);
+  return read;
+}
+
+class TrelkHighContrast : public ::testing::Test {
+protected:
+  void Open(bool highContrast) {
+    highContrastSetting = highContrast;
+    if (!trelk_.Create(nullptr, nullptr)) {
+      if (WindowSystemRequired()) GTEST_FAIL() << "no window system, and CI=true requires one";
+      GTEST_SKIP() << "no window system";
+    }
+    window_ = trelk_.window();
+    SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    ShowWindow(window_, SW_SHOWNA);
+  }
+  void ExpectMarkers(bool highContrast, const char* when) {
+    const MarkerColours got = ReadMarkers(window_);
+    const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+    EXPECT_EQ(got.base, highContrast ? ink : RGB(255, 0, 0)) << when;
+    EXPECT_EQ(got.direction, highContrast ? ink : RGB(0, 0, 255)) << when;
+  }
+
+  Trelk trelk_{GetModuleHandleW(nullptr), &HighContrastSetting};
+  HWND window_ = nullptr;
+};
+
+// On at the start: the markers in the theme's text colour from the first paint.
+TEST_F(TrelkHighContrast, OnAtTheStartPaintsTheMarkersInTheThemesColour) {
+  Open(true);
+  if (window_ == nullptr) return;
+  ExpectMarkers(true, "high contrast at the start");
+}
+
+// Switched while the dialog is open, as the system tells every window: a
+// setting change for high contrast, and a change of the system's colours.
+TEST_F(TrelkHighContrast, FollowsASwitchWhileOpen) {
+  Open(false);
+  if (window_ == nullptr) return;
+  ExpectMarkers(false, "no high contrast at the start");
+  highContrastSetting = true;
+  SendMessageW(window_, WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+  ExpectMarkers(true, "after WM_SETTINGCHANGE switched it on");
+  highContrastSetting = false;
+  SendMessageW(window_, WM_SYSCOLORCHANGE, 0, 0);
+  ExpectMarkers(false, "after WM_SYSCOLORCHANGE with it off");
+  highContrastSetting = true;
+  SendMessageW(window_, WM_SYSCOLORCHANGE, 0, 0);
+  ExpectMarkers(true, "after WM_SYSCOLORCHANGE with it on");
 }
 
 }  // namespace
