@@ -4,8 +4,9 @@
 // fails, and every later one: the throwing forms answer as memory that ran
 // out (win32/runtime_failure.h), the nothrow forms give nullptr, as the real
 // ones do when there is no memory. Without QUEVRA_FAIL_AT none fails; with
-// QUEVRA_COUNT_ALLOCATIONS set, the count is written to standard error at
-// the exit ("allocations: N").
+// QUEVRA_COUNT_ALLOCATIONS set, each allocation writes a line "allocation"
+// to standard error (at the exit nothing could: the executables have no
+// start-up code that would run a static's destructor).
 
 #include <windows.h>
 
@@ -35,24 +36,13 @@ void* Allocate(std::size_t size) noexcept {
   if (size >= Setting("QUEVRA_FAIL_BYTES", 0) &&
       counted.fetch_add(1) >= Setting("QUEVRA_FAIL_AT", static_cast<std::size_t>(-1)))
     return nullptr;
+  if (GetEnvironmentVariableA("QUEVRA_COUNT_ALLOCATIONS", nullptr, 0) != 0) {
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), "allocation\n", 11, &written, nullptr);
+  }
   return std::malloc(size != 0 ? size : 1);
 }
 
-struct Report {
-  ~Report() {
-    if (GetEnvironmentVariableA("QUEVRA_COUNT_ALLOCATIONS", nullptr, 0) == 0) return;
-    char text[48] = "allocations: ";
-    char digits[24];
-    int n = 0;
-    for (std::size_t value = counted.load(); n == 0 || value != 0; value /= 10)
-      digits[n++] = static_cast<char>('0' + value % 10);
-    std::size_t length = 13;
-    while (n > 0) text[length++] = digits[--n];
-    text[length++] = '\n';
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(length), &written, nullptr);
-  }
-} report;
 
 }  // namespace
 

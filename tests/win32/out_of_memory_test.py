@@ -60,9 +60,8 @@ class OutOfMemory(unittest.TestCase):
                 path = folder("reference")
                 counted = run(path, args, QUEVRA_COUNT_ALLOCATIONS=1)
                 self.assertEqual(counted.returncode, 0, counted.stderr)
-                found = re.search(rb"allocations: (\d+)", counted.stderr)
-                self.assertIsNotNone(found, counted.stderr)
-                total = int(found.group(1))
+                total = counted.stderr.count(b"allocation\n")
+                self.assertGreater(total, 0, counted.stderr)
                 written = contents(path)
                 self.assertNotEqual(written, contents(folder("unrun")), "the run wrote nothing")
                 answered = 0

@@ -15,6 +15,8 @@ import unittest
 ARGS = sys.argv[1:]
 NM = ARGS.pop(0)
 MAPS = [ARGS[i + 1] for i, a in enumerate(ARGS) if a == "--map"]
+OWN_START = [ARGS[i + 1] for i, a in enumerate(ARGS) if a == "--own-start"]
+ARGS = [a for i, a in enumerate(ARGS) if a != "--own-start" and (i == 0 or ARGS[i - 1] != "--own-start")]
 # A target's objects come as one argument, separated by semicolons.
 FILES = [f for i, a in enumerate(ARGS) if a != "--map" and (i == 0 or ARGS[i - 1] != "--map") for f in a.split(";")]
 FORBIDDEN = re.compile(r"std::(__cxx11::)?(filesystem|locale|codecvt|ios_base|basic_ios|basic_[io]stream|"
@@ -65,6 +67,21 @@ class StandardLibraryUse(unittest.TestCase):
                 # The reading works: the C runtime's start-up is there.
                 self.assertTrue(any("libmingw32.a(" in m for m in members), f"no members read from {path}")
                 self.assertEqual([m for m in members if MEMBERS.search(m)], [])
+
+
+    def test_nothing_for_the_start_up_code_they_do_without(self):
+        """Our entry points run no static constructor and apply no
+        pseudo-relocation (a data import mingw's start-up would patch):
+        the executables they start must need neither."""
+        self.assertTrue(OWN_START, "no linker map given")
+        for path in OWN_START:
+            with self.subTest(map=path):
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+                self.assertRegex(text, r"__rt_psrelocs_size = ", "no pseudo-relocation list in the map")
+                self.assertRegex(text, r"0x0+\s+__rt_psrelocs_size = ")
+                self.assertIn("__CTOR_LIST__ = .", text, "no constructor list in the map")
+                self.assertEqual(re.findall(r"^ \.ctors\S*\s+0x[0-9a-f]+\s+0x[0-9a-f]+\s+(\S+)", text, re.MULTILINE), [])
 
 
 if __name__ == "__main__":
