@@ -91,6 +91,19 @@ void BM_StartRunDefaultInMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_StartRunDefaultInMemory)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The default run in a folder of 10,000 other files: the sweep for leftovers
+// reads the folder once per run, so the run may cost at most twice the run in
+// an empty folder.
+void BM_StartRunDefaultCrowded(benchmark::State& state) {
+  const PointFolder folder(fs::temp_directory_path());
+  for (int i = 0; i < 10'000; ++i) {
+    const std::string name = (folder.path() / ("drawing-" + std::to_string(i) + ".jww")).string();
+    if (FILE* f = std::fopen(name.c_str(), "wb")) std::fclose(f);
+  }
+  SpawnAndWait(state, QUEVRA_RUN_EXE, folder.path());
+}
+BENCHMARK(BM_StartRunDefaultCrowded)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 void BM_StartTrue(benchmark::State& state) {
   const PointFolder folder(fs::temp_directory_path());
   SpawnAndWait(state, "/bin/true", folder.path());

@@ -4,14 +4,15 @@
 
 namespace quevra {
 
-os::FileError OutputFile::OpenOutputFile(const os::NativePath& directory) {
+os::FileError OutputFile::OpenOutputFile(const os::NativePath& directory, os::Leftovers leftovers) {
   EndWriteBehind();
   if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
   current_ = buffer_.get();
   capacity_ = kBufferSize;
   used_ = 0;
   texts_ = RecordTexts();
-  error_ = file_.Open(directory, kOutputFileName);
+  behindTried_ = false;
+  error_ = file_.Open(directory, kOutputFileName, leftovers);
   open_ = true;
   return error_;
 }
@@ -35,8 +36,10 @@ void OutputFile::Flush(bool more) {
     error_ = behind_.Hand(used_);
   } else {
     error_ = file_.Write(current_, used_);
-    if (more && !error_.failed() && behind_.Start(file_, kBehindBufferSize))
-      capacity_ = kBehindBufferSize;
+    if (more && !error_.failed() && !behindTried_) {
+      behindTried_ = true;
+      if (behind_.Start(file_, kBehindBufferSize)) capacity_ = kBehindBufferSize;
+    }
   }
   if (behind_.Running()) current_ = behind_.Buffer();
   used_ = 0;

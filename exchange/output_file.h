@@ -16,7 +16,7 @@ namespace quevra {
 inline constexpr std::string_view kOutputFileName = "temp.txt";
 
 // Removes the temporary files of earlier runs that ended before their rename
-// (killed), "temp.txt.<pid>-<n>.tmp" of a pid that no longer runs.
+// (killed): "temp.txt.<pid>-<n>.tmp" that no writer holds any more.
 inline void RemoveEndedRunTemporaries(const os::NativePath& directory) {
   os::RemoveEndedTemporaries(directory, os::AsciiPath(kOutputFileName));
 }
@@ -33,7 +33,9 @@ inline void RemoveEndedRunTemporaries(const os::NativePath& directory) {
 // only after that thread has written everything and reported no failure.
 class OutputFile final : public RecordSink {
 public:
-  os::FileError OpenOutputFile(const os::NativePath& directory);
+  // `leftovers`: AlreadyRemoved where the run has just swept the folder.
+  os::FileError OpenOutputFile(const os::NativePath& directory,
+                               os::Leftovers leftovers = os::Leftovers::Remove);
   void AppendRecords(std::span<const Record> records) override;
   os::FileError CloseOutputFile();
 
@@ -50,6 +52,10 @@ private:
   std::size_t used_ = 0;
   os::FileError error_;
   bool open_ = false;
+  // The write-behind thread is tried once per file: where none can be started
+  // (a process limit) the caller's thread writes, without a failed start at
+  // every buffer.
+  bool behindTried_ = false;
   RecordTexts texts_;
 
   bool Writing() const { return open_ && !error_.failed(); }

@@ -51,34 +51,35 @@ FileError WithFreshName(const NativePath& target, Create create) {
   return error;
 }
 
-// The pid of a temporary file's name "<prefix><pid>-<n>.tmp", or false when
-// the name is of another pattern. Compared in the system's own characters: a
-// folder may hold names that no narrow code page can spell.
-bool TemporaryPid(const NativePath& name, const NativePath& prefix, unsigned long long& pid) {
-  const NativePath tail = AsciiPath(".tmp");
-  if (name.size() <= prefix.size() + tail.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-      name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
-    return false;
-  pid = 0;
-  int pidDigits = 0, countDigits = 0;
-  bool dash = false;
-  for (std::size_t i = prefix.size(); i < name.size() - tail.size(); ++i) {
-    const PathChar c = name[i];
-    if (c == PathChar('-') && !dash) {
-      dash = true;
-    } else if (c >= PathChar('0') && c <= PathChar('9')) {
-      if (dash) {
-        ++countDigits;
-      } else if (++pidDigits <= 19) {
-        pid = pid * 10 + static_cast<unsigned long long>(c - PathChar('0'));
-      } else {
-        pid = ~0ull;  // more digits than any pid has: no such process runs
-      }
-    } else {
-      return false;
-    }
+// Reads the decimal of `name` from `i` on, as AppendDecimal writes it: digits
+// without a leading zero (0 alone), up to `max`; false for anything else.
+bool ReadDecimal(const NativePath& name, std::size_t& i, unsigned long long max,
+                 unsigned long long& value) {
+  const std::size_t first = i;
+  value = 0;
+  while (i < name.size() && name[i] >= PathChar('0') && name[i] <= PathChar('9')) {
+    const auto digit = static_cast<unsigned long long>(name[i] - PathChar('0'));
+    if (i > first && value == 0) return false;  // a leading zero
+    if (value > (max - digit) / 10) return false;
+    value = value * 10 + digit;
+    ++i;
   }
-  return dash && pidDigits > 0 && countDigits > 0;
+  return i > first;
+}
+
+// Whether `name` is "<prefix><pid>-<attempt>.tmp" exactly as TemporaryName
+// makes it. Compared in the system's own characters: a folder may hold names
+// that no narrow code page can spell.
+bool IsTemporaryName(const NativePath& name, const NativePath& prefix) {
+  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+  std::size_t i = prefix.size();
+  unsigned long long pid = 0, attempt = 0;
+  if (!ReadDecimal(name, i, sys::MaxProcessId(), pid) || pid == 0) return false;
+  if (i >= name.size() || name[i++] != PathChar('-')) return false;
+  if (!ReadDecimal(name, i, kNameAttempts - 1, attempt)) return false;
+  for (const char* tail = ".tmp"; *tail != '\0'; ++tail, ++i)
+    if (i >= name.size() || name[i] != PathChar(*tail)) return false;
+  return i == name.size();
 }
 
 }  // namespace
@@ -88,13 +89,7 @@ void SetReplaceStepHook(ReplaceStepHook hook) { stepHook = hook; }
 
 void RemoveEndedTemporaries(const NativePath& folder, const NativePath& name) {
   const NativePath prefix = name + PathChar('.');
-  sys::ForEachName(folder.empty() ? AsciiPath(".") : folder, [&](const NativePath& entry) {
-    unsigned long long pid = 0;
-    if (!TemporaryPid(entry, prefix, pid)) return;
-    if (pid == sys::ProcessId() || sys::ProcessRuns(pid)) return;
-    const NativePath path = Join(folder, entry);
-    if (sys::IsPlainFile(path)) sys::Remove(path);
-  });
+  sys::RemoveAbandoned(folder.empty() ? AsciiPath(".") : folder, prefix, &IsTemporaryName);
 }
 
 FileError ReadFileChunks(const NativePath& file, const std::function<void(std::string_view)>& chunk,
@@ -149,8 +144,8 @@ FileError ReadingFile::ReadChunks(const std::function<void(std::string_view)>& c
   return {};
 }
 
-FileError ReplacingFile::Open(const NativePath& folder, std::string_view name) {
-  return OpenIn(folder, AsciiPath(name));
+FileError ReplacingFile::Open(const NativePath& folder, std::string_view name, Leftovers leftovers) {
+  return OpenIn(folder, AsciiPath(name), leftovers);
 }
 
 FileError ReplacingFile::Open(const NativePath& path) {
@@ -159,13 +154,13 @@ FileError ReplacingFile::Open(const NativePath& path) {
   SplitFolder(path, folder, name);
   if (name.empty()) return sys::NoFileName();
   if (const FileError error = CheckPlainTarget(path); error.failed()) return error;
-  return OpenIn(folder, name);
+  return OpenIn(folder, name, Leftovers::Remove);
 }
 
-FileError ReplacingFile::OpenIn(const NativePath& folder, const NativePath& name) {
+FileError ReplacingFile::OpenIn(const NativePath& folder, const NativePath& name, Leftovers leftovers) {
   Discard();
   target_ = Join(folder, name);
-  RemoveEndedTemporaries(folder, name);
+  if (leftovers == Leftovers::Remove) RemoveEndedTemporaries(folder, name);
   if (const FileError error = sys::CheckReplaceable(target_); error.failed()) return error;
   if (const FileError error = Hook(ReplaceStep::Create); error.failed()) return error;
   if (processBoundTemporaries) {
@@ -200,22 +195,18 @@ FileError ReplacingFile::Commit() {
   if (!error.failed()) error = Hook(ReplaceStep::Close);
   if (!error.failed()) error = sys::Close(temporary_);
   if (!error.failed()) error = Hook(ReplaceStep::Rename);
-  if (!error.failed()) error = sys::Rename(temporary_.name, target_);
+  if (!error.failed()) error = sys::Rename(temporary_, target_);
   if (error.failed()) {
     Discard();
     return error;
   }
-  temporary_.name.clear();
+  temporary_ = {};
   return {};
 }
 
 void ReplacingFile::Discard() {
-  if (temporary_.handle != -1) static_cast<void>(sys::Close(temporary_));  // a bound file goes with it
-  if (!temporary_.name.empty()) {
-    sys::Remove(temporary_.name);
-    temporary_.name.clear();
-  }
-  temporary_.bound = false;
+  sys::Abandon(temporary_);
+  temporary_ = {};
 }
 
 }  // namespace quevra::os

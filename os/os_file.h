@@ -68,15 +68,23 @@ enum class ReplaceStep { Create, Write, Mode, Name, Close, Rename };
 using ReplaceStepHook = FileError (*)(ReplaceStep step);
 void SetReplaceStepHook(ReplaceStepHook hook);
 
-// Removes the temporary files "<name>.<pid>-<n>.tmp" in `folder` whose
-// process no longer runs: what a run killed between naming its file and the
-// rename left behind. A pid that runs again, reused by another process, only
-// keeps a leftover until that one ends.
+// Removes the temporary files "<name>.<pid>-<n>.tmp" in `folder` that no
+// writer holds any more: what a run killed between naming its file and the
+// rename left behind. Only names of exactly that form (no leading zeros, a pid
+// the system can give, an attempt the program makes), and only regular files
+// of the folder itself: never a link, never what a link points to. The writer's
+// hold on its file decides, not its pid, which a sweep in another pid namespace
+// or on another machine of a share cannot see. One read of the folder.
 void RemoveEndedTemporaries(const NativePath& folder, const NativePath& name);
+
+// Whether ReplacingFile::Open sweeps the folder of the target's leftovers
+// first, or the caller has just done so (one read of the folder per run).
+enum class Leftovers { Remove, AlreadyRemoved };
 
 // A temporary file as the platform opened it.
 struct TemporaryFile {
   std::intptr_t handle = -1;  // a descriptor on POSIX, a HANDLE on Windows; -1: none
+  std::intptr_t hold = -1;    // POSIX: a second descriptor, holding the lock from Close to Rename
   NativePath name;            // empty while the file has no name
   bool bound = false;         // the system removes it if the process dies
 };
@@ -86,11 +94,11 @@ struct TemporaryFile {
 // so the reader of the target sees either the old file or the whole new one,
 // never a half-written one. Dropping it uncommitted removes the temporary file.
 //
-// Named temporary files are "<name>.<pid>-<n>.tmp". Open removes those of
-// processes that no longer run (RemoveEndedTemporaries), and refuses a target
+// Named temporary files are "<name>.<pid>-<n>.tmp". Open removes those that
+// no writer holds (RemoveEndedTemporaries), and refuses a target
 // that the user may not write (the read-only attribute; no write permission):
 // such a file is kept as it is; Commit checks that once more. The new file
-// keeps the permission bits of the one it replaces (POSIX; on Windows it has
+// keeps the permission bits and group of the one it replaces (POSIX; on Windows it has
 // the folder's inherited permissions), so that in a shared folder the next
 // user may replace it as they could the old one.
 class ReplacingFile {
@@ -100,7 +108,8 @@ public:
   ReplacingFile& operator=(const ReplacingFile&) = delete;
   ~ReplacingFile() { Discard(); }
 
-  FileError Open(const NativePath& folder, std::string_view name);
+  FileError Open(const NativePath& folder, std::string_view name,
+                 Leftovers leftovers = Leftovers::Remove);
   // The same for a file the user names, in any folder, its name in the
   // system's own characters. An existing target that is no regular file (a
   // folder, a link, a FIFO, a device) is refused at once (CheckPlainTarget),
@@ -115,7 +124,7 @@ private:
   NativePath target_;
   TemporaryFile temporary_;
 
-  FileError OpenIn(const NativePath& folder, const NativePath& name);
+  FileError OpenIn(const NativePath& folder, const NativePath& name, Leftovers leftovers);
 };
 
 // Which file a path names, as the system tells files apart: the device and

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
+#include <cstring>
+#include <ctime>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -40,6 +42,56 @@ FileError Errno() { return {static_cast<std::uint32_t>(errno != 0 ? errno : EIO)
 
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
+// The writer's hold on its temporary file: an exclusive lock of its open file
+// description, which the system drops with the last descriptor, as at a kill.
+// Seen by any process on the machine, in any pid namespace, and over NFS.
+bool Lock(int fd, bool exclusive) {
+#ifdef F_OFD_SETLK
+  struct flock lock {};
+  lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;  // the whole file, whatever its length
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+#else
+  for (;;) {
+    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+#endif
+}
+
+// The writer's lock on a file it has just created under a name, where a sweep
+// may hold it for the moment it takes to look. Bounded: another user who
+// keeps the file open and locked must not hold the run; the file is then
+// given up, and the next name tried.
+bool LockNew(int fd) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    if (Lock(fd, true)) return true;
+    if (errno != EAGAIN && errno != EACCES) return true;  // no locks here: nor for the sweep
+    const timespec pause{0, 1'000'000};                   // 1 ms
+    ::nanosleep(&pause, nullptr);
+  }
+  return false;
+}
+
+// Whether `fd` is the file `name` of the folder `dir` names now, not followed.
+bool IsEntry(int dir, const char* name, int fd) {
+  struct stat opened {}, entry {};
+  return ::fstat(fd, &opened) == 0 && ::fstatat(dir, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+         opened.st_dev == entry.st_dev && opened.st_ino == entry.st_ino;
+}
+
+// The size from which the data is flushed before the file is named. ext4
+// flushes a file renamed over another inside the rename (auto_da_alloc): on
+// this project's machine 0.4 ms at 1 MiB, 8 ms at 64 MiB, 76 ms at 606 MB,
+// and a kill in it left the file named (5 of 40 random kills of the 606 MB
+// wave). Below 1 MiB that flush is hardly longer than the rename itself, and
+// the default wave (1.3 KB) pays nothing; above, fdatasync costs what the
+// rename would have spent (10^6 pitches, 122 MB: 83 ms against 73 ms).
+constexpr off_t kFlushBeforeNaming = off_t{1} << 20;
+
 }  // namespace
 
 FileError NotOpen() { return {EBADF}; }
@@ -48,9 +100,14 @@ bool NameTaken(FileError error) { return error.code == EEXIST; }
 
 unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
 
-bool ProcessRuns(unsigned long long pid) {
-  if (pid == 0 || pid > 0x7FFFFFFFull) return false;
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+// Linux hands out pids below pid_max, at most 2^22 (PID_MAX_LIMIT); other
+// systems keep within a pid_t.
+unsigned long long MaxProcessId() {
+#ifdef __linux__
+  return (1ull << 22) - 1;
+#else
+  return 0x7FFFFFFFull;
+#endif
 }
 
 FileError OpenForReading(const NativePath& path, std::intptr_t& handle, std::uint64_t& size) {
@@ -112,6 +169,9 @@ FileError CreateBound([[maybe_unused]] const NativePath& folder, const NativePat
   // EOPNOTSUPP (no support in the file system), EISDIR (older kernels), or a
   // real failure that a named file meets as well.
   if (fd < 0) return Errno();
+  // Unnamed, no sweep sees it yet: held before it has a name. A file system
+  // without locks fails the same for the sweep, which then keeps every file.
+  Lock(fd, true);
   file.handle = fd;
   file.name.clear();
   file.bound = true;
@@ -125,13 +185,37 @@ FileError KeepMode(const NativePath& target, const TemporaryFile& file) {
   struct stat status {};
   // A link is followed: the bits of the file it names are what the user set.
   if (::stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  // The group first: a change of group may clear bits that fchmod then sets.
+  // In a folder without setgid the new file is in the writer's own group; a
+  // group-shared file stays the group's where the writer is a member (else
+  // EPERM, and the file is the writer's group's, as any new file).
+  struct stat own {};
+  if (::fstat(Fd(file.handle), &own) == 0 && own.st_gid != status.st_gid)
+    static_cast<void>(::fchown(Fd(file.handle), static_cast<uid_t>(-1), status.st_gid));
   const mode_t bits = status.st_mode & 0777;  // the permission bits; no set-id bit is carried over
   return ::fchmod(Fd(file.handle), bits) == 0 ? FileError{} : Errno();
 }
 
 FileError CreateNamed(const NativePath& name, TemporaryFile& file) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // O_EXCL: a link planted at the name fails, never written through.
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return Errno();
+  // Named from the start: a sweep may have taken it for a leftover before the
+  // lock. Waiting for a sweep that looks at it now, then checking that the
+  // name is still this file; if not, the next name is tried.
+  const NativePath::size_type cut = name.rfind('/');
+  const std::string folder = cut == NativePath::npos ? "." : name.substr(0, cut + 1);
+  const char* entry = cut == NativePath::npos ? name.c_str() : name.c_str() + cut + 1;
+  // O_PATH: a folder the user may write but not list (mode 0333) opens too.
+  const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const bool held = LockNew(fd);
+  const bool there = dir < 0 || IsEntry(dir, entry, fd);  // where it cannot be told: as created
+  if (!held && there) ::unlinkat(dir < 0 ? AT_FDCWD : dir, dir < 0 ? name.c_str() : entry, 0);
+  if (dir >= 0) ::close(dir);
+  if (!held || !there) {
+    ::close(fd);
+    return {EEXIST};
+  }
   file.handle = fd;
   file.name = name;
   file.bound = false;
@@ -143,6 +227,12 @@ FileError Unbind(TemporaryFile& file, const NativePath& name) {
     file.bound = false;
     return {};
   }
+  // The data on disk before the name: the rename would flush it, and a kill in
+  // that flush would leave the file named.
+  struct stat status {};
+  if (::fstat(Fd(file.handle), &status) == 0 && status.st_size >= kFlushBeforeNaming &&
+      ::fdatasync(Fd(file.handle)) != 0)
+    return Errno();
   // linkat cannot replace, so the rename after it does. /proc gives the link
   // without privileges; AT_EMPTY_PATH is the way where /proc is not mounted.
   const std::string self = "/proc/self/fd/" + std::to_string(file.handle);
@@ -168,28 +258,54 @@ FileError WriteAll(const TemporaryFile& file, const char* data, std::size_t size
 }
 
 FileError Close(TemporaryFile& file) {
-  // close() can report a delayed write error (NFS, quotas): it counts as a failure.
+  // A second descriptor of the same open file keeps the lock until the
+  // rename: between the two, the file is named and a sweep must see it held.
+  if (file.hold < 0) file.hold = ::fcntl(Fd(file.handle), F_DUPFD_CLOEXEC, 0);
+  // close() can report a delayed write error (NFS, quotas): it counts as a
+  // failure. It flushes at each descriptor's close, this one's too.
   const int closed = ::close(Fd(file.handle));
   file.handle = -1;
   return closed == 0 ? FileError{} : Errno();
 }
 
-FileError Rename(const NativePath& from, const NativePath& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0 ? FileError{} : Errno();
+FileError Rename(TemporaryFile& file, const NativePath& to) {
+  const FileError error = ::rename(file.name.c_str(), to.c_str()) == 0 ? FileError{} : Errno();
+  if (!error.failed()) file.name.clear();
+  if (file.hold >= 0) ::close(Fd(file.hold));
+  file.hold = -1;
+  return error;
 }
 
-void Remove(const NativePath& path) { ::unlink(path.c_str()); }
-
-bool IsPlainFile(const NativePath& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+void Abandon(TemporaryFile& file) {
+  if (!file.name.empty()) ::unlink(file.name.c_str());  // while held: no sweep takes it meanwhile
+  if (file.handle >= 0) ::close(Fd(file.handle));  // an unnamed file goes with it
+  if (file.hold >= 0) ::close(Fd(file.hold));
+  file.handle = file.hold = -1;
+  file.name.clear();
+  file.bound = false;
 }
 
-void ForEachName(const NativePath& folder, const std::function<void(const NativePath&)>& visit) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = ::readdir(dir)) visit(NativePath(entry->d_name));
-  ::closedir(dir);
+void RemoveAbandoned(const NativePath& folder, const NativePath& prefix,
+                     bool (*leftover)(const NativePath& name, const NativePath& prefix)) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return;
+  const int dir = ::dirfd(listing);
+  while (const dirent* entry = ::readdir(listing)) {
+    const char* name = entry->d_name;
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 || !leftover(NativePath(name), prefix)) continue;
+    // Opened through the folder, a link not followed (ELOOP), a FIFO not
+    // waited for; another user's file that may not be read is kept.
+    const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat status {};
+    // Removed only while this sweep holds it, so no writer can take it up,
+    // and only when the name is still the file that was looked at.
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && Lock(fd, false) &&
+        IsEntry(dir, name, fd))
+      ::unlinkat(dir, name, 0);
+    ::close(fd);
+  }
+  ::closedir(listing);
 }
 
 }  // namespace sys

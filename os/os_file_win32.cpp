@@ -57,19 +57,14 @@ FileError NotOpen() { return {ERROR_INVALID_HANDLE}; }
 // The program's own code (bit 29, left to applications), worded by
 // win32/system_message: the system's ERROR_FILE_TOO_LARGE speaks of saving.
 FileError TooLarge() { return {0x20000001}; }
+// The program's own code too (win32::kErrorHeldByAnother): another program
+// keeps the file open.
+constexpr FileError kHeldByAnother{0x20000002};
 bool NameTaken(FileError error) { return error.code == ERROR_FILE_EXISTS; }
 
 unsigned long ProcessId() { return GetCurrentProcessId(); }
 
-bool ProcessRuns(unsigned long long pid) {
-  if (pid == 0 || pid > 0xFFFFFFFFull) return false;
-  const HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-  if (h == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;  // runs, but not ours
-  DWORD code = 0;
-  const bool runs = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
-  CloseHandle(h);
-  return runs;
-}
+unsigned long long MaxProcessId() { return 0xFFFFFFFFull; }  // a DWORD
 
 FileError OpenForReading(const NativePath& path, std::intptr_t& handle, std::uint64_t& size) {
   // A folder fails here already (ERROR_ACCESS_DENIED without backup semantics).
@@ -122,8 +117,10 @@ FileError CheckReplaceable(const NativePath& target) {
 FileError NoFileName() { return {ERROR_INVALID_NAME}; }
 
 FileError CreateBound(const NativePath&, const NativePath& name, TemporaryFile& file) {
-  // DELETE access for the disposition: while it is set, the system deletes
-  // the file when its last handle closes, which a dying process does too.
+  // DELETE access for the disposition and the rename through this handle:
+  // while the disposition is set, the system deletes the file when its last
+  // handle closes, which a dying process does too. No sharing: a sweep's
+  // opening fails while the writer lives.
   const HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastError();
@@ -141,8 +138,8 @@ FileError CreateBound(const NativePath&, const NativePath& name, TemporaryFile& 
 FileError KeepMode(const NativePath&, const TemporaryFile&) { return {}; }
 
 FileError CreateNamed(const NativePath& name, TemporaryFile& file) {
-  const HANDLE h =
-      CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastError();
   file.handle = Value(h);
   file.name = name;
@@ -168,35 +165,175 @@ FileError WriteAll(const TemporaryFile& file, const char* data, std::size_t size
   return {};
 }
 
-FileError Close(TemporaryFile& file) {
-  const BOOL closed = CloseHandle(Handle(file.handle));  // deletes a file still marked for deletion
-  file.handle = -1;
-  return closed ? FileError{} : LastError();
+// The handle stays open, unshared, until the rename through it: a file closed
+// but not yet renamed would be a leftover to any sweep.
+FileError Close(TemporaryFile&) { return {}; }
+
+namespace {
+
+// How long the rename waits for a program that holds the target open without
+// delete sharing (a virus scanner, an indexer, an editor): they let go within
+// moments; one that keeps it is answered well before a user gives up.
+constexpr DWORD kHeldTargetWait = 4000;  // milliseconds
+
+// A rename request for FileRenameInfo: the target's NT name ("\??\C:\...",
+// "\??\UNC\server\...") from its full Win32 path. On the process heap: a
+// path may be 32,767 characters long. Null when it cannot be made.
+FILE_RENAME_INFO* RenameRequest(const NativePath& to, DWORD& bytes) {
+  const DWORD full = GetFullPathNameW(to.c_str(), 0, nullptr, nullptr);  // with its terminator
+  if (full == 0) return nullptr;
+  bytes = static_cast<DWORD>(sizeof(FILE_RENAME_INFO) + (full + 8) * sizeof(wchar_t));
+  auto* info = static_cast<FILE_RENAME_INFO*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes));
+  if (info == nullptr) return nullptr;
+  wchar_t* name = info->FileName;
+  const DWORD length = GetFullPathNameW(to.c_str(), full, name + 8, nullptr);
+  if (length == 0 || length >= full) {
+    HeapFree(GetProcessHeap(), 0, info);
+    return nullptr;
+  }
+  const wchar_t* path = name + 8;
+  DWORD skip = 0, n = 0;
+  name[n++] = L'\\', name[n++] = L'?', name[n++] = L'?', name[n++] = L'\\';
+  if (path[0] == L'\\' && path[1] == L'\\') {
+    // "\\?\C:\..." as it is after its own prefix; "\\server\share" as UNC.
+    skip = path[2] == L'?' && path[3] == L'\\' ? 4 : 2;
+    if (skip == 2) name[n++] = L'U', name[n++] = L'N', name[n++] = L'C', name[n++] = L'\\';
+  }
+  for (DWORD i = skip; i < length; ++i) name[n++] = path[i];  // moves left: never past its source
+  name[n] = L'\0';  // Wine reads the name to its terminator, past FileNameLength
+  info->ReplaceIfExists = TRUE;
+  info->FileNameLength = n * static_cast<DWORD>(sizeof(wchar_t));
+  return info;
 }
 
-FileError Rename(const NativePath& from, const NativePath& to) {
-  // MoveFileEx replaces in one step; a target that is a folder or locked fails.
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return LastError();
+// Why the rename over `path` failed with a sharing violation or access
+// denied: another program has it open without delete sharing (held), it has
+// let go meanwhile (free), or the user may not replace it (a folder, the
+// permissions): answered at once.
+enum class Target { Held, Free, Refused };
+
+Target Probe(const NativePath& path) {
+  // Without backup semantics a folder fails to open: access denied, refused.
+  const HANDLE h = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return Target::Free;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION ? Target::Held : Target::Refused;
+}
+
+}  // namespace
+
+FileError Rename(TemporaryFile& file, const NativePath& to) {
+  const HANDLE h = Handle(file.handle);
+  DWORD bytes = 0;
+  FILE_RENAME_INFO* request = RenameRequest(to, bytes);
+  if (request == nullptr) return LastError();
+  FileError error;
+  // A short back-off while another program holds the old file; its bytes are
+  // kept whatever the end. Then the reason says that the file is in use.
+  for (DWORD waited = 0, pause = 10;; waited += pause, pause = pause < 500 ? pause * 2 : 500) {
+    if (SetFileInformationByHandle(h, FileRenameInfo, request, bytes)) {
+      error = {};
+      break;
+    }
+    error = LastError();
+    if (error.code != ERROR_SHARING_VIOLATION && error.code != ERROR_ACCESS_DENIED) break;
+    const Target why = Probe(to);
+    if (why == Target::Refused) break;
+    if (why == Target::Held) error = kHeldByAnother;
+    if (waited >= kHeldTargetWait) break;
+    Sleep(pause);
+  }
+  HeapFree(GetProcessHeap(), 0, request);
+  if (error.failed()) return error;  // Abandon removes it through the handle
+  CloseHandle(h);
+  file.handle = -1;
+  file.name.clear();
   return {};
 }
 
-void Remove(const NativePath& path) { DeleteFileW(path.c_str()); }
-
-bool IsPlainFile(const NativePath& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+void Abandon(TemporaryFile& file) {
+  if (file.handle != -1) {
+    // Removed through the writer's own handle: the name may since be another
+    // file's. A bound file goes with the handle anyway.
+    if (!file.bound) SetDeletePending(Handle(file.handle), true);
+    CloseHandle(Handle(file.handle));
+  }
+  file.handle = -1;
+  file.name.clear();
+  file.bound = false;
 }
 
-void ForEachName(const NativePath& folder, const std::function<void(const NativePath&)>& visit) {
+namespace {
+
+constexpr DWORD kLongestPath = 32768;
+
+DWORD FinalPath(HANDLE h, wchar_t* path) {
+  const DWORD length = GetFinalPathNameByHandleW(h, path, kLongestPath, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  return length < kLongestPath ? length : 0;
+}
+
+}  // namespace
+
+void RemoveAbandoned(const NativePath& folder, const NativePath& prefix,
+                     bool (*leftover)(const NativePath& name, const NativePath& prefix)) {
+  // The folder's own final path, once: each leftover's must be it, a
+  // separator and its name. On the heap, room for two of the longest paths: a
+  // zeroed static would be 128 KiB of the executable's file.
+  auto* folderPath = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, 2 * kLongestPath * sizeof(wchar_t)));
+  if (folderPath == nullptr) return;
+  wchar_t* entryPath = folderPath + kLongestPath;
+  const HANDLE dir = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  DWORD folderLength = 0;
+  if (dir != INVALID_HANDLE_VALUE) {
+    folderLength = FinalPath(dir, folderPath);
+    CloseHandle(dir);
+  }
+  if (folderLength > 0 && folderLength < kLongestPath - 1 && folderPath[folderLength - 1] != L'\\')
+    folderPath[folderLength++] = L'\\';
+  // The system matches the pattern: 33 ms against 360 ms for "*" in a folder
+  // of 100,000 files under Wine.
+  NativePath path = Join(folder, prefix);
+  const std::size_t cut = path.size() - prefix.size();
+  path += L'*';
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileExW(Join(folder, L"*").c_str(), FindExInfoBasic, &found,
-                                         FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    visit(NativePath(found.cFileName));
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  const HANDLE search = folderLength == 0 ? INVALID_HANDLE_VALUE
+                                          : FindFirstFileExW(path.c_str(), FindExInfoBasic, &found,
+                                                             FindExSearchNameMatch, nullptr, 0);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const NativePath name(found.cFileName);
+      if (!leftover(name, prefix)) continue;
+      path.resize(cut);
+      path += name;
+      // A live writer's handle shares nothing: the opening fails with a
+      // sharing violation. A link (a reparse point) is opened itself, never
+      // followed.
+      const HANDLE h = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      if (h == INVALID_HANDLE_VALUE) continue;
+      BY_HANDLE_FILE_INFORMATION info{};
+      // Wine opens what a Unix link points to and marks no reparse point:
+      // the final path is then the target's, and the file is kept.
+      const DWORD length = FinalPath(h, entryPath);
+      if (GetFileInformationByHandle(h, &info) &&
+          (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+          length == folderLength + name.size() &&
+          CompareStringOrdinal(entryPath, static_cast<int>(folderLength), folderPath, static_cast<int>(folderLength),
+                               TRUE) == CSTR_EQUAL &&
+          CompareStringOrdinal(entryPath + folderLength, static_cast<int>(name.size()), name.data(),
+                               static_cast<int>(name.size()), TRUE) == CSTR_EQUAL)
+        SetDeletePending(h, true);  // through this handle: the file looked at, nothing else
+      CloseHandle(h);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  HeapFree(GetProcessHeap(), 0, folderPath);
 }
 
 }  // namespace sys

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 #include "os/os_file.h"
 #include "os/os_types.h"
@@ -22,8 +21,9 @@ FileError TooLarge();
 bool NameTaken(FileError error);
 
 unsigned long ProcessId();
-// False for no such process; true for one that runs, ours or another user's.
-bool ProcessRuns(unsigned long long pid);
+// The largest process id the system hands out: a name with a larger one is
+// none of the program's temporaries.
+unsigned long long MaxProcessId();
 
 // Opens a regular file for reading and gives its size. Anything else (a
 // folder, a FIFO, a socket, a device) fails at once, without waiting for a
@@ -42,31 +42,48 @@ FileError CheckReplaceable(const NativePath& target);
 // The error of a path without a file name ("dir/").
 FileError NoFileName();
 
+// Every temporary file is held by its writer from its creation until it is
+// renamed or removed, so that a sweep anywhere, in another pid namespace or on
+// another machine of a share, can tell a live writer's file from a leftover:
+// POSIX an open file description lock, Windows the writer's handle, opened
+// without sharing and kept until the file is renamed through it.
+
 // A new temporary file in `folder` that the system removes if the process
 // dies before Unbind: POSIX an unnamed file (`name` unused), Windows the file
 // `name` marked for deletion. Fails with NameTaken when `name` exists, and
 // with any error where the platform or its file system has no such files.
 FileError CreateBound(const NativePath& folder, const NativePath& name, TemporaryFile& file);
-// Gives `file` the permission bits of `target` where that is a regular file
-// (POSIX); else, and on Windows, the file keeps what it was created with.
+// Gives `file` the permission bits and the group of `target` where that is a
+// regular file (POSIX; the group where the system lets the user give it);
+// else, and on Windows, the file keeps what it was created with.
 FileError KeepMode(const NativePath& target, const TemporaryFile& file);
-// A new plain file `name`; NameTaken when it exists.
+// A new plain file `name`; NameTaken when it exists (or was swept away before
+// its writer held it: the next name is then tried).
 FileError CreateNamed(const NativePath& name, TemporaryFile& file);
 // Makes a bound file stay: a file without a name is given `name` (NameTaken
-// when that exists), a file marked for deletion loses the mark.
+// when that exists), a file marked for deletion loses the mark. Where the
+// rename over an old file would flush a large file's data (ext4), that data
+// is flushed first, so that a kill in the flush leaves no named file.
 FileError Unbind(TemporaryFile& file, const NativePath& name);
 FileError WriteAll(const TemporaryFile& file, const char* data, std::size_t size);
-// Closes the handle. Fails when the system reports a write error only now
-// (POSIX: NFS, quotas); a file still bound goes with it.
+// The last moment the system reports a write error (POSIX: close(), for NFS
+// and quotas). The file stays held until Rename or Abandon.
 FileError Close(TemporaryFile& file);
+// Renames the named, unbound `file` over `to` in one step, then lets go of it.
+// Windows: through the writer's own handle, retried for a moment while
+// another program holds `to` open.
+FileError Rename(TemporaryFile& file, const NativePath& to);
+// Closes `file` and removes it: a bound file goes with its handle, a named
+// one is removed. Never fails.
+void Abandon(TemporaryFile& file);
 
-// Renames `from` over `to` in one step.
-FileError Rename(const NativePath& from, const NativePath& to);
-void Remove(const NativePath& path);
-// A regular file, not a folder and not a link.
-bool IsPlainFile(const NativePath& path);
-// Calls `visit` with the name of every entry of `folder`.
-void ForEachName(const NativePath& folder, const std::function<void(const NativePath&)>& visit);
+// Calls `leftover` with every entry of `folder` whose name begins with
+// `prefix` (Windows asks the system for those only), and removes the entry
+// when `leftover` says it is named as one and it is one: a regular file of
+// the folder itself, reached without following a link (POSIX: through the
+// folder's descriptor; Windows: its final path checked), that no writer holds.
+void RemoveAbandoned(const NativePath& folder, const NativePath& prefix,
+                     bool (*leftover)(const NativePath& name, const NativePath& prefix));
 
 // A thread running thread.body(thread.context); false when none can be started.
 bool StartThread(ThreadSlot& thread);

@@ -87,7 +87,8 @@ RunOutcome FileMessage(Message message, os::FileError error, const os::NativePat
 template <typename Emit>
 RunOutcome WriteOutputFile(const os::NativePath& dir, Emit emit) {
   OutputFile out;
-  if (const os::FileError error = out.OpenOutputFile(dir); error.failed())
+  // RunExecute has swept the folder at its start: one read of it per run.
+  if (const os::FileError error = out.OpenOutputFile(dir, os::Leftovers::AlreadyRemoved); error.failed())
     return FileMessage(Message::OutputUnwritable, error, dir);
   emit(out);
   if (const os::FileError error = out.CloseOutputFile(); error.failed())

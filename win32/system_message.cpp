@@ -20,6 +20,8 @@ std::wstring Formatted(std::uint32_t code, DWORD language) {
 std::wstring SystemMessage(std::uint32_t code) {
   // "ファイルが大きすぎます。", as strerror words EFBIG: "File too large".
   if (code == kErrorFileTooLarge) return L"\u30d5\u30a1\u30a4\u30eb\u304c\u5927\u304d\u3059\u304e\u307e\u3059\u3002";
+  // "別のプログラムがファイルを開いています。"
+  if (code == kErrorHeldByAnother) return L"\u5225\u306e\u30d7\u30ed\u30b0\u30e9\u30e0\u304c\u30d5\u30a1\u30a4\u30eb\u3092\u958b\u3044\u3066\u3044\u307e\u3059\u3002";
   std::wstring message = Formatted(code, LANG_USER_DEFAULT);
   // No text in that language: the system's own order (neutral, thread, user,
   // system, English).

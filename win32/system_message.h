@@ -11,6 +11,10 @@ namespace quevra::win32 {
 // bit 29 set, which Windows leaves to applications. The platform layer gives
 // it (os_file_win32.cpp's TooLarge); a test holds the two to one value.
 inline constexpr std::uint32_t kErrorFileTooLarge = 0x20000001;  // larger than its reader takes
+// Another program keeps the file open without delete sharing: the system's
+// ERROR_SHARING_VIOLATION speaks of processes, and Wine has no words for it
+// but English ones.
+inline constexpr std::uint32_t kErrorHeldByAnother = 0x20000002;
 
 // FormatMessageW's text in the user's default language (the system's search
 // order where it has none in that language), without its trailing line end;

@@ -73,7 +73,7 @@ constexpr std::string_view kLongWavePoints = "hp1 a b 0 0\r\nhp2 a b 149999990 0
 constexpr RunInput kRadius10 = {"100", "10", "30", 0};
 // A pid no process has: above Linux's largest pid_max (2^22), and not a
 // multiple of four, which Windows pids are.
-constexpr std::string_view kEndedRunTemporary = "temp.txt.99999999-0.tmp";
+constexpr std::string_view kEndedRunTemporary = "temp.txt.4194303-0.tmp";
 // The system's error for the faults both platforms share: errno, or
 // GetLastError() on Windows, which refuses a folder opened as a file and a
 // rename over a folder as access denied.
@@ -552,10 +552,12 @@ const FaultCase kCases[] = {
               WriteFile(dir / "temp.txt.bak", "kept");
             }),
      {}, 0, kPoints, {"100", "20", "30", 0}, {"temp.txt.99999999-x.tmp", "temp.txt.bak"}},
-    {"TemporaryOfRunningProcessKept", Fault::None,
+    // A running pid is no writer: only the writer's hold on its file keeps it
+    // (tests/hardening/sweep_test.cpp).
+    {"TemporaryOfRunningPidWithoutWriterRemoved", Fault::None,
      Folder(std::string(kPoints),
-            [](const fs::path& dir) { WriteFile(dir / LiveRunTemporary(), "being written"); }),
-     {}, 0, kPoints, {"100", "20", "30", 0}, {LiveRunTemporary()}},
+            [](const fs::path& dir) { WriteFile(dir / LiveRunTemporary(), "no writer holds it"); }),
+     {}},
     // Where the file system has no unnamed files (Linux without O_TMPFILE
     // there) the named temporary file is renamed as it is.
     {"NamedTemporaryWave", Fault::NamedTemporary, Folder(std::string(kPoints)), {}},

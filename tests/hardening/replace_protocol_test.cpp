@@ -155,7 +155,9 @@ struct ChildRun {
   std::uint32_t error = 0;
 };
 
-ChildRun RunAs(const char* user, mode_t mask, const std::function<RunOutcome()>& run) {
+// `group`: a supplementary group of the user's in the child, as a member of it.
+ChildRun RunAs(const char* user, mode_t mask, const std::function<RunOutcome()>& run,
+               std::optional<gid_t> group = std::nullopt) {
   ChildRun result;
   const passwd* account = user != nullptr ? getpwnam(user) : nullptr;
   if (user != nullptr && account == nullptr) return {std::string("no user ") + user};
@@ -167,7 +169,9 @@ ChildRun RunAs(const char* user, mode_t mask, const std::function<RunOutcome()>&
   if (pid == 0) {
     close(fds[0]);
     int answer[4] = {1, -1, -1, 0};  // [0]: could not become the user
-    if (user == nullptr || (setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0)) {
+    const int groups = group ? 1 : 0;
+    const gid_t* list = group ? &*group : nullptr;
+    if (user == nullptr || (setgroups(groups, list) == 0 && setgid(gid) == 0 && setuid(uid) == 0)) {
       umask(mask);
       const RunOutcome out = run();
       answer[0] = 0;
@@ -277,6 +281,52 @@ TEST(SharedFolder, TwoUsersAlternateAndTheModeStays) {
   }
   EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"jwc_temp.txt", "temp.txt"}));
 }
+
+gid_t GroupOf(const fs::path& p) {
+  struct stat s {};
+  EXPECT_EQ(stat(p.c_str(), &s), 0) << p;
+  return s.st_gid;
+}
+
+// Two members of a group take turns in a group-shared "temp.txt" (0664) in a
+// folder without setgid, where a new file gets its writer's own group: the
+// replacement keeps the old file's group, so the next member may replace it.
+// In a sticky folder the system refuses to replace another user's file
+// whatever its mode (EPERM; the README says why).
+TEST(SharedFolder, TwoMembersOfAGroupAlternateAndTheGroupStays) {
+  if (geteuid() != 0) GTEST_SKIP() << "taking turns as nobody and daemon needs root";
+  const group* users = getgrnam("users");
+  if (users == nullptr) GTEST_SKIP() << "no group users";
+  const gid_t usersGid = users->gr_gid;
+  for (const bool bound : {true, false}) {
+    test::TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);  // no setgid: new files take their writer's group
+    dir.Write(kPointFileName, kPoints);
+    dir.Write(kOutputFileName, kOld);
+    const fs::path temp = dir.path() / kOutputFileName;
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
+    ASSERT_EQ(chown(temp.c_str(), nobody->pw_uid, usersGid), 0);
+    ASSERT_EQ(chmod(temp.c_str(), 0664), 0);
+    ASSERT_EQ(chmod((dir.path() / kPointFileName).c_str(), 0644), 0);  // whatever the umask made it
+    for (int turn = 0; turn < 4; ++turn) {
+      const char* user = turn % 2 == 0 ? "daemon" : "nobody";
+      const ChildRun run = RunAs(
+          user, 022,
+          [&] {
+            os::SetProcessBoundTemporaries(bound);
+            return RunExecute(kDefaults, dir.path());
+          },
+          usersGid);
+      if (!run.skip.empty()) GTEST_SKIP() << run.skip;
+      ASSERT_EQ(run.action, static_cast<int>(RunOutcome::Action::EndProcess))
+          << "turn " << turn << " as " << user << ": " << std::strerror(static_cast<int>(run.error));
+      EXPECT_EQ(GroupOf(temp), usersGid) << "turn " << turn;
+      EXPECT_EQ(ModeOf(temp), 0664u) << "turn " << turn;
+    }
+    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"jwc_temp.txt", "temp.txt"}));
+  }
+}
 #endif
 
 // "temp.txt" protected by its user while a wave is written: checked again
@@ -319,6 +369,75 @@ TEST(ProtectedWhileWritten, IsKeptAndAnswered) {
     EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"jwc_temp.txt", "temp.txt"}));
   }
 }
+
+// The temporary's name is taken by a live writer of the same pid (on Windows,
+// where pids come back quickly, another process's leftover may carry it too):
+// the next attempt's name is used, and the run writes.
+TEST(TemporaryNames, ATakenNameOfTheOwnPidGivesTheNextOne) {
+  for (const bool bound : {true, false}) {
+    test::TempDir dir;
+    dir.Write(kPointFileName, kPoints);
+    dir.Write(kOutputFileName, kOld);
+    os::SetProcessBoundTemporaries(false);
+    os::ReplacingFile holder;  // "temp.txt.<pid>-0.tmp", held while the run writes
+    ASSERT_FALSE(holder.Open(dir.path().native(), "temp.txt").failed());
+    ASSERT_FALSE(holder.Write("x", 1).failed());
+    os::SetProcessBoundTemporaries(bound);
+    const RunOutcome out = RunExecute(kDefaults, dir.path());
+    os::SetProcessBoundTemporaries(true);
+    EXPECT_EQ(out.action, RunOutcome::Action::EndProcess) << out.error.code << (bound ? " bound" : " named");
+    EXPECT_NE(dir.Read(kOutputFileName), kOld);
+    // The holder's file untouched: it commits what it wrote.
+    EXPECT_FALSE(holder.Commit().failed());
+    EXPECT_EQ(dir.Read(kOutputFileName), "x");
+    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"jwc_temp.txt", "temp.txt"}));
+  }
+}
+
+#ifndef _WIN32
+std::string OwnTemporary(int attempt) {
+  return "temp.txt." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+}
+
+// A link planted at the name the named temporary would take: never written
+// through (O_EXCL), kept by the sweep (a link is no leftover), and the run
+// takes the next name.
+TEST(TemporaryNames, ALinkPlantedAtTheNameIsNeverWrittenThrough) {
+  test::TempDir outside;
+  test::TempDir dir;
+  outside.Write("thesis.doc", "a user's file");
+  dir.Write(kPointFileName, kPoints);
+  dir.Write(kOutputFileName, kOld);
+  ASSERT_EQ(symlink((outside.path() / "thesis.doc").c_str(), (dir.path() / OwnTemporary(0)).c_str()), 0);
+  os::SetProcessBoundTemporaries(false);
+  const RunOutcome out = RunExecute(kDefaults, dir.path());
+  os::SetProcessBoundTemporaries(true);
+  EXPECT_EQ(out.action, RunOutcome::Action::EndProcess) << std::strerror(static_cast<int>(out.error.code));
+  EXPECT_EQ(outside.Read("thesis.doc"), "a user's file");
+  EXPECT_NE(dir.Read(kOutputFileName), kOld);
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"jwc_temp.txt", "temp.txt", OwnTemporary(0)}));
+}
+
+// "temp.txt" a link to a file of mode 0600: the mode is read through the link,
+// as the user set it on the file, and the new regular file has it.
+TEST(ReplacedModeThroughALink, IsTheLinkedFilesMode) {
+  for (const bool bound : {true, false}) {
+    test::TempDir dir;
+    dir.Write(kPointFileName, kPoints);
+    dir.Write("private.txt", kOld);
+    ASSERT_EQ(chmod((dir.path() / "private.txt").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("private.txt", (dir.path() / kOutputFileName).c_str()), 0);
+    const ChildRun run = RunAs(nullptr, 022, [&] {
+      os::SetProcessBoundTemporaries(bound);
+      return RunExecute(kDefaults, dir.path());
+    });
+    ASSERT_EQ(run.action, static_cast<int>(RunOutcome::Action::EndProcess)) << run.error;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path() / kOutputFileName)));
+    EXPECT_EQ(ModeOf(dir.path() / kOutputFileName), 0600u) << (bound ? "bound" : "named");
+    EXPECT_EQ(dir.Read("private.txt"), kOld);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace quevra

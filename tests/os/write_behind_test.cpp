@@ -63,6 +63,42 @@ TEST(WriteBehind, KeepsTheFirstFailureAndGivesTheBuffersBack) {
   EXPECT_FALSE(behind.Running());
 }
 
+// The thread stops writing at its first failure: the second write fails (the
+// replacement's step hook), and no write is tried after it, though 20 more
+// buffers are handed over.
+int writes = 0;
+FileError FailSecondWrite(ReplaceStep step) {
+  if (step != ReplaceStep::Write) return {};
+  return ++writes == 2 ? FileError{5} : FileError{};
+}
+
+TEST(WriteBehind, TriesNoWriteAfterItsFirstFailure) {
+  test::TempDir dir;
+  ReplacingFile file;
+  ASSERT_FALSE(file.Open(dir.path().native(), "out.txt").failed());
+  writes = 0;
+  SetReplaceStepHook(&FailSecondWrite);
+  WriteBehind behind;
+  ASSERT_TRUE(behind.Start(file, 1024));
+  for (int i = 0; i < 22; ++i) static_cast<void>(behind.Hand(1024));
+  EXPECT_EQ(behind.Finish(1024), FileError{5});
+  SetReplaceStepHook(nullptr);
+  EXPECT_EQ(writes, 2);
+}
+
+// A buffer size whose ring would overflow the size type is refused, not
+// wrapped round to a few bytes that every hand-over would then overrun.
+TEST(WriteBehind, RefusesARingLargerThanMemoryCanHold) {
+  test::TempDir dir;
+  ReplacingFile file;
+  ASSERT_FALSE(file.Open(dir.path().native(), "out.txt").failed());
+  WriteBehind behind;
+  // kBuffers times this is one more than a multiple of the size type's range.
+  const std::size_t wraps = std::size_t(-1) / WriteBehind::kBuffers + 2;
+  EXPECT_FALSE(behind.Start(file, wraps));
+  EXPECT_FALSE(behind.Running());
+}
+
 // Dropped while running (the caller's run ended early): the thread ends with
 // it, the data handed over is written, and the uncommitted file goes.
 TEST(WriteBehind, DroppedWhileRunningEndsItsThreadAndLeavesNoFile) {

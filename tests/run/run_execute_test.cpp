@@ -404,7 +404,7 @@ TEST(PlanWaveTest, RecordLimitIsOnTheRecordCount) {
 // next run removes it first, whatever that run's end.
 TEST(RunExecuteTest, LeftoversOfKilledRunsGoWhateverTheEnd) {
   // A pid no process has: above Linux's largest pid_max, not a multiple of four.
-  const std::string leftover = "temp.txt.99999999-0.tmp";
+  const std::string leftover = "temp.txt.4194303-0.tmp";
   const struct {
     const char* end;
     RunInput input;

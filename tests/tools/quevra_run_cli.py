@@ -473,8 +473,7 @@ class HostilePointFiles(InFreshFolder):
 
 
 def bytes_written(pid):
-    """What the process has passed to write(): /proc/PID/io. Under Wine the
-    process of the exe is the one started, since wine replaces itself."""
+    """What the process has passed to write(): /proc/PID/io."""
     try:
         with open(f"/proc/{pid}/io") as io:
             for line in io:
@@ -483,6 +482,23 @@ def bytes_written(pid):
     except OSError:
         pass
     return -1
+
+
+def written_by(child):
+    """How far a run has written temp.txt. Natively what the process passed to
+    write() (its temporary has no name); under Wine the size of its temporary,
+    named and marked for deletion: the process's own count there lags far
+    behind, and a wave of 606 MB ended before it reached a megabyte."""
+    if not EMULATED:
+        return bytes_written(child.pid)
+    sizes = [0]
+    for p in WORK.iterdir():
+        if p.name.startswith("temp.txt.") and p.name.endswith(".tmp"):
+            try:
+                sizes.append(p.stat().st_size)
+            except OSError:
+                pass  # renamed or removed meanwhile
+    return max(sizes)
 
 
 class InterruptedRuns(InFreshFolder):
@@ -501,7 +517,7 @@ class InterruptedRuns(InFreshFolder):
         child = subprocess.Popen(COMMAND + ["--radius", "10"], cwd=WORK, env=ENV,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            self.wait_for(lambda: bytes_written(child.pid) >= 1 << 20 or child.poll() is not None,
+            self.wait_for(lambda: written_by(child) >= 1 << 20 or child.poll() is not None,
                           "the long wave wrote nothing")
             self.assertIsNone(child.poll(), "the long wave ended before it could be killed")
             child.kill()
@@ -519,7 +535,7 @@ class InterruptedRuns(InFreshFolder):
 
     def test_leftover_of_an_ended_run_is_removed(self):
         (WORK / "jwc_temp.txt").write_bytes(POINTS)
-        (WORK / "temp.txt.99999999-0.tmp").write_bytes(b"half a wave")
+        (WORK / "temp.txt.4194303-0.tmp").write_bytes(b"half a wave")
         self.assertEqual(run(), (0, b"", ""))
         self.assertEqual(entries(), ["jwc_temp.txt", "temp.txt"])
 

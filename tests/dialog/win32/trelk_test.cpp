@@ -649,11 +649,14 @@ INSTANTIATE_TEST_SUITE_P(By, TrelkEnd, ::testing::Values("Cancel", "WM_CLOSE"),
 // a run killed before its rename left is gone: the dialog removes such files
 // when it opens, in its working folder, and nothing else.
 TEST(TrelkStart, RemovesTheTemporariesOfKilledRunsThenCancelWritesNothing) {
-  const std::string leftover = "temp.txt.99999999-0.tmp";  // no process has that pid
+  const std::string leftover = "temp.txt.99999999-0.tmp";  // no writer holds it
   const std::string live = "temp.txt." + std::to_string(GetCurrentProcessId()) + "-0.tmp";
   test::TempDir dir;
   dir.Write(leftover, "the complete wave of a killed run\r\n");
-  dir.Write(live, "being written");
+  // Held as a writer holds its temporary: open, sharing nothing.
+  const HANDLE writer = CreateFileW((dir.path() / live).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   dir.Write("temp.txt", "old\r\n");
   wchar_t before[MAX_PATH];
   ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, before), 0u);
@@ -662,12 +665,13 @@ TEST(TrelkStart, RemovesTheTemporariesOfKilledRunsThenCancelWritesNothing) {
   const bool created = trelk.Create(nullptr, nullptr);
   if (created) SendMessageW(GetDlgItem(trelk.window(), ids::kCommand2), BM_CLICK, 0, 0);
   SetCurrentDirectoryW(before);
+  CloseHandle(writer);  // the sweep was at the opening
   if (!created) {
     if (WindowSystemRequired()) GTEST_FAIL() << "no window system, and CI=true requires one";
     GTEST_SKIP() << "no window system";
   }
   EXPECT_FALSE(dir.Exists(leftover));
-  EXPECT_TRUE(dir.Exists(live)) << "a running process's file was removed";
+  EXPECT_TRUE(dir.Exists(live)) << "a live writer's file was removed";
   EXPECT_EQ(dir.Read("temp.txt"), "old\r\n");
   EXPECT_EQ(trelk.window(), nullptr) << "Cancel did not end the dialog";
 }
