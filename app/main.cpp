@@ -24,9 +24,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   // Before anything can load a DLL: the program's folder may be one that
   // others write to (Downloads).
   quevra::win32::SearchSystemFolderOnly();
-  // Registers the Common Controls 6 classes the manifest asks for. Without
-  // comctl32 the window classes are user32's own: the dialog is the same,
-  // its controls drawn unthemed.
+  // Registers the Common Controls 6 classes the manifest asks for (the
+  // side-by-side assembly is part of every Windows it names; the call is
+  // skipped only where the function cannot be had).
   using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
   if (const auto initCommonControls =
           quevra::win32::SystemFunction<InitCommonControlsExFn>(L"comctl32.dll", "InitCommonControlsEx")) {

@@ -33,9 +33,9 @@ def traces(*folders):
     return found
 
 
-def with_load_order(env):
+def with_load_order(env, order=LOAD_ORDER):
     overrides = env.get("WINEDLLOVERRIDES")
-    return dict(env, WINEDLLOVERRIDES=f"{overrides};{LOAD_ORDER}" if overrides else LOAD_ORDER)
+    return dict(env, WINEDLLOVERRIDES=f"{overrides};{order}" if overrides else order)
 
 
 def test_a_program_that_imports_them_loads_the_stand_ins_beside_it(session, tmp_path):
@@ -73,3 +73,22 @@ def test_no_planted_dll_runs_while_the_dialog_starts_and_executes(session, folde
     got = (folder / "temp.txt").read_bytes()
     check(got == reference, "temp.txt as quevra-run writes it", reference[:80], got[:80])
     check(traces(program, folder) == {}, "no planted DLL ran", {}, traces(program, folder))
+
+
+def test_without_uxtheme_the_dialog_is_complete(session, folder, monkeypatch):
+    """uxtheme not there (disabled in Wine): the dialog starts, shows, and
+    Execute writes the same temp.txt. (oleacc cannot be left out so: the
+    driver that starts the dialog imports it. comctl32 neither: the
+    manifest's controls are its own, and it is part of every Windows.)"""
+    monkeypatch.setattr(session, "env", with_load_order(session.env, "uxtheme="))
+    d = e2e.Dialog(session, folder)
+    monkeypatch.undo()
+    try:
+        d.wait_texts(DEFAULTS, "the dialog shows its defaults")
+        d.click(COMMAND1)
+        status = d.finish()
+    finally:
+        d.close()
+    check(status == EXIT_WRITTEN, "exit status", EXIT_WRITTEN, status)
+    _, reference, _ = reference_run(POINTS, [])
+    check((folder / "temp.txt").read_bytes() == reference, "temp.txt as quevra-run writes it")
