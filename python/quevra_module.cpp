@@ -156,7 +156,7 @@ PyObject* Wave(PyObject*, PyObject* args, PyObject* keywords) {
   params.uniform = uniform != 0;
   if (const std::optional<quevra::Message> refusal = quevra::SignRefusal(params))
     return Refuse(*refusal, params.uniform);
-  if (points.direction.x - points.base.x == 0.0 && points.direction.y - points.base.y == 0.0)
+  if (quevra::ZeroLength(points))
     return Refuse(quevra::Message::IdenticalPointsNoDrawing, params.uniform);
   const quevra::WavePlan plan = quevra::PlanWave(params, points);
   if (!plan.wave) return Refuse(plan.refusal, params.uniform);

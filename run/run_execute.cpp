@@ -30,21 +30,12 @@ bool AllFinite(const T& table) {
   return true;
 }
 
-// Emission adds multiples of the step, up to 2K of them, to the cells; the sums
-// are linear in the multiple, so finite ends mean finite values throughout.
+// The tables and the step are finite, and so is every point EmitWave writes.
 bool WaveIsFinite(const Wave& w) {
-  if (!AllFinite(w.element) || !AllFinite(w.angles) || !std::isfinite(w.step.stepX) ||
-      !std::isfinite(w.step.stepY) || !std::isfinite(w.tangents.left) ||
-      !std::isfinite(w.tangents.right))
-    return false;
-  const double K = PassCount(w.pitchCount);
-  const double m = K >= 1.0 ? 2.0 * K : 0.0;
-  for (const ElementRow turn : {kTurnMinus1, kTurn0, kTurn1})
-    for (const PointColumns point : {kCentre, kLeftTangent, kRightTangent})
-      if (!std::isfinite(w.element[turn][point.x] + m * w.step.stepX) ||
-          !std::isfinite(w.element[turn][point.y] + m * w.step.stepY))
-        return false;
-  return true;
+  return AllFinite(w.element) && AllFinite(w.angles) && std::isfinite(w.step.stepX) &&
+         std::isfinite(w.step.stepY) && std::isfinite(w.tangents.left) &&
+         std::isfinite(w.tangents.right) &&
+         EveryExtremePoint(w, [](Point p) { return std::isfinite(p.x) && std::isfinite(p.y); });
 }
 
 // Whether the host reads the text of a number back as a finite one, or a
@@ -60,19 +51,73 @@ bool ReadsBackPositive(double radius) {
 }
 
 // Every number the wave writes is one the host can use. Decided here once for
-// the whole wave: the coordinates are monotone in the pass offset, so the
-// element at offset 0 and at the last pass's offset bounds them all; every
-// angle lies in [0, 360), and every arc has the radius R.
+// the whole wave: the extreme points bound every coordinate, every angle lies
+// in [0, 360), and every arc has the radius R.
 bool NumbersReadBack(const Wave& w) {
-  if (!ReadsBackPositive(w.radius)) return false;
-  const double K = PassCount(w.pitchCount);
-  for (const double m : {0.0, K >= 1.0 ? 2.0 * K : 0.0})
-    for (const ElementRow turn : {kTurnMinus1, kTurn0, kTurn1})
-      for (const PointColumns point : {kCentre, kLeftTangent, kRightTangent})
-        if (!ReadsBackFinite(w.element[turn][point.x] + m * w.step.stepX) ||
-            !ReadsBackFinite(w.element[turn][point.y] + m * w.step.stepY))
-          return false;
-  return true;
+  return ReadsBackPositive(w.radius) &&
+         EveryExtremePoint(w, [](Point p) { return ReadsBackFinite(p.x) && ReadsBackFinite(p.y); });
+}
+
+// The fields and points PlanWave refuses before any geometry: the radius
+// against the height and the width, then what is not finite, then points too
+// far apart.
+std::optional<Message> InputRefusal(const WaveParams& params, const HostPoints& points,
+                                    Direction d) {
+  const double H = params.height;
+  const double R = params.radius;
+  if (H / 2.0 < R) return Message::RadiusOverHalfHeight;
+  if (params.width < R) return Message::RadiusOverWidth;
+
+  if (!std::isfinite(H) || !std::isfinite(R) || !std::isfinite(params.width) ||
+      !std::isfinite(points.base.x) || !std::isfinite(points.base.y) ||
+      !std::isfinite(points.direction.x) || !std::isfinite(points.direction.y))
+    return Message::CannotDraw;
+  // Finite points so far apart that their difference, or the square the
+  // distance is taken from, overflows (some 1e154 mm): the points are at fault.
+  if (!std::isfinite(d.dx) || !std::isfinite(d.dy) || !std::isfinite(d.dx * d.dx + d.dy * d.dy))
+    return Message::PointsTooFar;
+  return std::nullopt;
+}
+
+// The geometry in its order: pitch, element, angles, placement, each
+// refusal named by its message.
+WavePlan BuildWave(const WaveParams& params, const HostPoints& points, Direction d) {
+  const auto Fail = [](Message refusal) { return WavePlan{std::nullopt, refusal}; };
+  const double pi = 4.0 * std::atan(1.0);
+  const double H = params.height;
+  const double R = params.radius;
+  Wave wave;
+
+  const std::optional<Pitch> pitch = ComputePitch(points, params);
+  if (!pitch || !std::isfinite(pitch->pitchCount) || !std::isfinite(pitch->width))
+    return Fail(Message::CannotDraw);
+  wave.radius = R;
+  wave.width = pitch->width;
+  wave.pitchCount = pitch->pitchCount;
+
+  const std::optional<ElementTable> element = BuildElementTable(H, R, wave.width, pi);
+  if (!element) return Fail(Message::TurnsTooClose);
+  const std::optional<ArcAngles> angles =
+      ComputeArcAngles(*element, R, wave.width, wave.pitchCount, pi);
+  if (!angles) return Fail(Message::CannotDraw);
+  wave.tangents = angles->tangents;
+
+  const Placement placement = PlaceElement(d, points.base, wave.width, pi, *element, angles->table);
+  wave.element = placement.element;
+  wave.angles = placement.angles;
+  wave.step = placement.step;
+  return {wave, {}};
+}
+
+// The wave as it would be written: every number one the host reads back, and
+// no more records than the bound.
+std::optional<Message> WriteRefusal(const Wave& wave) {
+  if (!WaveIsFinite(wave)) return Message::CannotDraw;
+  const double records = RecordCount(wave.pitchCount, wave.radius, wave.width);
+  // An empty wave writes no number.
+  if (records > 0.0 && !NumbersReadBack(wave)) return Message::CannotDraw;
+  if (records > kMaxRecords) return Message::WaveTooLong;
+  return std::nullopt;
 }
 
 // A file that cannot be read or written: the message, the system's reason and
@@ -121,54 +166,14 @@ WaveParams ParamsOf(const RunInput& input) {
 }  // namespace
 
 WavePlan PlanWave(const WaveParams& params, const HostPoints& points) {
-  Wave wave;
-  PlacedTable placed{};
-  const auto Fail = [](Message refusal) { return WavePlan{std::nullopt, refusal}; };
-  const double pi = 4.0 * std::atan(1.0);
-  const double dx = points.direction.x - points.base.x;
-  const double dy = points.direction.y - points.base.y;
-
-  const double H = params.height;
-  const double R = params.radius;
-  if (H / 2.0 < R) return Fail(Message::RadiusOverHalfHeight);
-  if (params.width < R) return Fail(Message::RadiusOverWidth);
-
-  if (!std::isfinite(H) || !std::isfinite(R) || !std::isfinite(params.width) ||
-      !std::isfinite(points.base.x) || !std::isfinite(points.base.y) ||
-      !std::isfinite(points.direction.x) || !std::isfinite(points.direction.y))
-    return Fail(Message::CannotDraw);
-  // Finite points so far apart that their difference, or the square the
-  // distance is taken from, overflows (some 1e154 mm): the points are at fault.
-  if (!std::isfinite(dx) || !std::isfinite(dy) || !std::isfinite(dx * dx + dy * dy))
-    return Fail(Message::PointsTooFar);
-
-  const std::optional<Pitch> pitch = ComputePitch(points, params);
-  if (!pitch || !std::isfinite(pitch->pitchCount) || !std::isfinite(pitch->width))
-    return Fail(Message::CannotDraw);
-  wave.radius = R;
-  wave.width = pitch->width;
-  wave.pitchCount = pitch->pitchCount;
-
-  const std::optional<ElementTable> element = BuildElementTable(H, R, wave.width, pi);
-  if (!element) return Fail(Message::TurnsTooClose);
-  wave.element = *element;
-  const std::optional<ArcAngles> angles =
-      ComputeArcAngles(wave.element, R, wave.width, wave.pitchCount, pi);
-  if (!angles) return Fail(Message::CannotDraw);
-  wave.angles = angles->table;
-  wave.tangents = angles->tangents;
-
-  const Placement placement =
-      PlaceElement(dx, dy, points.base, wave.width, pi, wave.element, wave.angles, placed);
-  wave.step = placement.step;
-
-  if (!WaveIsFinite(wave)) return Fail(Message::CannotDraw);
-  const double records = RecordCount(wave.pitchCount, R, wave.width);
-  // An empty wave writes no number.
-  if (records > 0.0 && !NumbersReadBack(wave)) return Fail(Message::CannotDraw);
-  if (records > kMaxRecords) return Fail(Message::WaveTooLong);
-
-  return {wave, {}};
+  const Direction d = DirectionOf(points);
+  if (const std::optional<Message> refusal = InputRefusal(params, points, d))
+    return {std::nullopt, *refusal};
+  WavePlan plan = BuildWave(params, points, d);
+  if (!plan.wave) return plan;
+  if (const std::optional<Message> refusal = WriteRefusal(*plan.wave))
+    return {std::nullopt, *refusal};
+  return plan;
 }
 
 std::optional<Message> SignRefusal(const WaveParams& params) {
@@ -204,9 +209,7 @@ RunOutcome RunExecute(const RunInput& input, const os::NativePath& dir) {
     points = PointsOf(pointFile);
   }
 
-  const double dx = points.direction.x - points.base.x;
-  const double dy = points.direction.y - points.base.y;
-  if (dx == 0.0 && dy == 0.0) {
+  if (ZeroLength(points)) {
     // A drawing has no message record: the words go to the user instead.
     if (input.dxfFile != nullptr) return RunOutcome::Show(Message::IdenticalPointsNoDrawing);
     return WriteOutputFile(dir, [](OutputFile& out) {

@@ -71,9 +71,11 @@ struct WavePlan {
 // dialog's order (height, radius, width); none when all three pass.
 std::optional<Message> SignRefusal(const WaveParams& params);
 
-// Whether a segment of a path has zero length: it is skipped, not refused.
+// Whether the two points are one: a single run answers them with the
+// identical-points message, a path skips such a segment, not refused.
 constexpr bool ZeroLength(const HostPoints& segment) {
-  return segment.direction.x - segment.base.x == 0.0 && segment.direction.y - segment.base.y == 0.0;
+  const Direction d = DirectionOf(segment);
+  return d.dx == 0.0 && d.dy == 0.0;
 }
 
 // A path: one wave per straight segment between consecutive points, each the

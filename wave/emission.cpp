@@ -98,7 +98,7 @@ void EmitWave(const Wave& w, RecordSink& sink) {
     sink.AppendRecords({group, count});
   }
 
-  const double m = K >= 1.0 ? 2.0 * K : 0.0;
+  const double m = ClosingOffset(K);
   count = 0;
   if (layout.ClosesWithUpperArc())
     group[count++] = Arc(moved(kTurn0, kCentre, m), R, a[kClosingUpperArc][kStartAngle],

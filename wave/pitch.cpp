@@ -5,8 +5,7 @@
 namespace quevra {
 
 std::optional<Pitch> ComputePitch(const HostPoints& points, const WaveParams& params) {
-  const double dx = points.direction.x - points.base.x;
-  const double dy = points.direction.y - points.base.y;
+  const auto [dx, dy] = DirectionOf(points);
   const double length = std::sqrt(dx * dx + dy * dy);
   const double twoR = params.radius + params.radius;
   const double R = params.radius;

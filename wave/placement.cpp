@@ -14,10 +14,19 @@ namespace quevra {
 // on purpose or not at all, like a fused multiply-add, which -ffp-contract=off
 // forbids the compiler. element_table.cpp and arc_angles.cpp take their
 // angles the same way.
-Placement PlaceElement(double dx, double dy, Point base, double W, double pi,
-                       ElementTable& e, ArcAngleTable& a, PlacedTable& placed) {
-  Placement p;
-  StepVector& s = p.step;
+namespace {
+
+struct Heading {
+  StepVector step;
+  double directionAngle = 0.0;
+};
+
+// The step of length W along (dx, dy) and the direction in degrees: both from
+// the arc tangent of |dy / dx|, given their signs by the quadrant.
+Heading StepAndDirection(Direction d, double W, double pi) {
+  const double dx = d.dx, dy = d.dy;
+  Heading h;
+  StepVector& s = h.step;
   if (dx == 0.0) {
     s.stepX = 0.0;
     s.stepY = W;
@@ -27,7 +36,7 @@ Placement PlaceElement(double dx, double dy, Point base, double W, double pi,
     s.stepY = std::sin(a0) * W;
   }
 
-  double& direction = p.directionAngle;
+  double& direction = h.directionAngle;
   if (dx == 0.0 && dy > 0.0) {
     direction = 90.0;
     s.stepX = 0.0;
@@ -54,7 +63,13 @@ Placement PlaceElement(double dx, double dy, Point base, double W, double pi,
   // A base line a hair below +x gives 360 - tiny, which rounds to 360: the
   // same direction as 0, and an angle of 360 must never be written.
   direction = ReducedOnce(direction);
+  return h;
+}
 
+// The turns' points turned about the local origin by `direction` into the
+// scratch table, then moved to the base point.
+ElementTable PlacedTurns(const ElementTable& e, Point base, double direction, double pi) {
+  PlacedTable placed{};
   const double theta = direction * pi / 180.0;
   const double c = std::cos(theta);
   const double sn = std::sin(theta);
@@ -66,17 +81,34 @@ Placement PlaceElement(double dx, double dy, Point base, double W, double pi,
       placed[turn][point.y] = x * sn + y * c;
     }
   }
+  ElementTable world = e;
   // Every row, the two that hold no turn too: they receive the base point.
-  for (std::size_t row = 0; row < e.size(); ++row) {
+  for (std::size_t row = 0; row < world.size(); ++row) {
     for (const PointColumns& point : {kCentre, kLeftTangent, kRightTangent}) {
-      e[row][point.x] = base.x + placed[row][point.x];
-      e[row][point.y] = base.y + placed[row][point.y];
+      world[row][point.x] = base.x + placed[row][point.x];
+      world[row][point.y] = base.y + placed[row][point.y];
     }
   }
+  return world;
+}
+
+// The ten arc angles turned by `direction`, each reduced once.
+ArcAngleTable TurnedAngles(const ArcAngleTable& a, double direction) {
+  ArcAngleTable turned = a;
   for (ArcColumn column : {kStartAngle, kEndAngle}) {
-    for (auto& arc : a) arc[column] = ReducedOnce(arc[column] + direction);
+    for (auto& arc : turned) arc[column] = ReducedOnce(arc[column] + direction);
   }
-  return p;
+  return turned;
+}
+
+}  // namespace
+
+Placement PlaceElement(Direction d, Point base, double W, double pi, const ElementTable& e,
+                       const ArcAngleTable& a) {
+  const Heading heading = StepAndDirection(d, W, pi);
+  return {heading.step, heading.directionAngle,
+          PlacedTurns(e, base, heading.directionAngle, pi),
+          TurnedAngles(a, heading.directionAngle)};
 }
 
 }  // namespace quevra

@@ -19,6 +19,16 @@ struct HostPoints {
   Point direction;
 };
 
+// (dx, dy): from the base point to the direction point. The one place it is
+// taken, so that the length, the direction angle and the test for identical
+// points see the same two differences.
+struct Direction {
+  double dx = 0.0, dy = 0.0;
+};
+constexpr Direction DirectionOf(const HostPoints& points) {
+  return {points.direction.x - points.base.x, points.direction.y - points.base.y};
+}
+
 struct WaveParams {
   double height = 0.0;  // H
   double radius = 0.0;  // R

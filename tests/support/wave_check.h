@@ -57,9 +57,42 @@ struct WaveCheckOptions {
   std::optional<double> cosineBound = std::nullopt;
 };
 
-inline std::string CheckWaveRecords(const std::vector<Record>& records, double radius,
-                                    const WaveCheckOptions& options = {}) {
-  if (records.empty()) return "no records";
+// What the checks of one wave share: where an arc's ends lie, and when two
+// points meet, within what its coordinates resolve.
+struct ChainGeometry {
+  struct XY {
+    double x, y;
+  };
+  double tolerance;
+  std::optional<double> cosineBound;
+  double pi = 4.0 * std::atan(1.0);
+
+  // The point of arc a's circle at `degrees`.
+  XY At(const ArcRecord& a, double degrees) const {
+    const double t = degrees * pi / 180.0;
+    return XY{a.centreX + a.radius * std::cos(t), a.centreY + a.radius * std::sin(t)};
+  }
+  bool Meets(XY p, XY q) const { return std::hypot(p.x - q.x, p.y - q.y) <= tolerance; }
+  // The ends of arc a that p meets: 1 its start, 2 its end, 3 both (a tiny arc).
+  int Ends(const ArcRecord& a, XY p) const {
+    return (Meets(p, At(a, a.startAngle)) ? 1 : 0) | (Meets(p, At(a, a.endAngle)) ? 2 : 0);
+  }
+  // The line from p to other is at a right angle to arc a's radius at p (the
+  // cosine of the angle is a position error over R).
+  std::string Tangent(const ArcRecord& a, XY p, XY other) const {
+    const double lx = other.x - p.x, ly = other.y - p.y;
+    const double length = std::hypot(lx, ly);
+    if (length == 0.0) return "";
+    const double cosine = ((p.x - a.centreX) * lx + (p.y - a.centreY) * ly) / (a.radius * length);
+    const double bound = cosineBound ? *cosineBound
+                                     : 1e-9 + 2.0 * tolerance / a.radius + 2.0 * tolerance / length;
+    if (std::fabs(cosine) > bound) return "line is not tangent: cos " + std::to_string(cosine);
+    return "";
+  }
+};
+
+// The largest coordinate the records reach: what their roundings scale with.
+inline double Magnitude(const std::vector<Record>& records, double radius) {
   double magnitude = std::fabs(radius);
   for (const Record& r : records) {
     if (const auto* a = std::get_if<ArcRecord>(&r))
@@ -69,80 +102,78 @@ inline std::string CheckWaveRecords(const std::vector<Record>& records, double r
       magnitude = std::max({magnitude, std::fabs(l->x1), std::fabs(l->y1), std::fabs(l->x2),
                             std::fabs(l->y2)});
   }
-  const double tolerance = PositionTolerance(magnitude);
-  const double pi = 4.0 * std::atan(1.0);
-  struct XY {
-    double x, y;
-  };
-  const auto at = [&](const ArcRecord& a, double degrees) {
-    const double t = degrees * pi / 180.0;
-    return XY{a.centreX + a.radius * std::cos(t), a.centreY + a.radius * std::sin(t)};
-  };
-  const auto meets = [&](XY p, XY q) { return std::hypot(p.x - q.x, p.y - q.y) <= tolerance; };
-  // The ends of arc a that p meets: 1 its start, 2 its end, 3 both (a tiny arc).
-  const auto ends = [&](const ArcRecord& a, XY p) {
-    return (meets(p, at(a, a.startAngle)) ? 1 : 0) | (meets(p, at(a, a.endAngle)) ? 2 : 0);
-  };
-  // The line from p to other is at a right angle to arc a's radius at p (the
-  // cosine of the angle is a position error over R).
-  const auto tangent = [&](const ArcRecord& a, XY p, XY other) -> std::string {
-    const double lx = other.x - p.x, ly = other.y - p.y;
-    const double length = std::hypot(lx, ly);
-    if (length == 0.0) return "";
-    const double cosine = ((p.x - a.centreX) * lx + (p.y - a.centreY) * ly) / (a.radius * length);
-    const double bound = options.cosineBound
-                             ? *options.cosineBound
-                             : 1e-9 + 2.0 * tolerance / a.radius + 2.0 * tolerance / length;
-    if (std::fabs(cosine) > bound) return "line is not tangent: cos " + std::to_string(cosine);
-    return "";
-  };
+  return magnitude;
+}
 
-  // Arcs at even, lines at odd positions; which ends of each arc the lines
-  // before and after it meet.
-  std::vector<int> enteredAt(records.size(), 0), leftAt(records.size(), 0);
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::string where = " at record " + std::to_string(i);
-    if (i % 2 == 0) {
-      const auto* a = std::get_if<ArcRecord>(&records[i]);
-      if (a == nullptr) return "expected an arc" + where;
-      for (double v : {a->centreX, a->centreY, a->radius, a->startAngle, a->endAngle})
-        if (!std::isfinite(v)) return "not finite" + where;
-      if (a->radius != radius) return "radius is not R" + where;
-      for (double angle : {a->startAngle, a->endAngle})
-        if (!(angle >= 0.0 && angle < 360.0)) return "angle outside [0, 360)" + where;
-      continue;
-    }
-    const auto* l = std::get_if<LineRecord>(&records[i]);
-    if (l == nullptr) return "expected a line" + where;
-    for (double v : {l->x1, l->y1, l->x2, l->y2})
-      if (!std::isfinite(v)) return "not finite" + where;
-    if (i + 1 >= records.size()) return "the wave ends with a line";
-    const XY p1{l->x1, l->y1}, p2{l->x2, l->y2};
-    const ArcRecord& before = std::get<ArcRecord>(records[i - 1]);
-    leftAt[i - 1] = ends(before, p1);
-    if (leftAt[i - 1] == 0) return "line end is at no end of the arc" + where;
-    std::string fault = tangent(before, p1, p2);
-    if (const auto* after = std::get_if<ArcRecord>(&records[i + 1]); after && fault.empty()) {
-      enteredAt[i + 1] = ends(*after, p2);
-      if (enteredAt[i + 1] == 0) return "line end is at no end of the arc" + where;
-      fault = tangent(*after, p2, p1);
-    }
-    if (!fault.empty()) return fault + where;
+// Record i, at an even position, is an arc the host can draw: finite, of
+// radius R, both angles in [0, 360).
+inline std::string CheckArc(const std::vector<Record>& records, std::size_t i, double radius) {
+  const std::string where = " at record " + std::to_string(i);
+  const auto* a = std::get_if<ArcRecord>(&records[i]);
+  if (a == nullptr) return "expected an arc" + where;
+  for (double v : {a->centreX, a->centreY, a->radius, a->startAngle, a->endAngle})
+    if (!std::isfinite(v)) return "not finite" + where;
+  if (a->radius != radius) return "radius is not R" + where;
+  for (double angle : {a->startAngle, a->endAngle})
+    if (!(angle >= 0.0 && angle < 360.0)) return "angle outside [0, 360)" + where;
+  return "";
+}
+
+// Record i, at an odd position, is a finite line that joins the arc before it
+// to the arc after it: from one end of each, tangent to both. The arcs before
+// it are checked already.
+inline std::string CheckJoint(const std::vector<Record>& records, std::size_t i,
+                              const ChainGeometry& g) {
+  const std::string where = " at record " + std::to_string(i);
+  const auto* l = std::get_if<LineRecord>(&records[i]);
+  if (l == nullptr) return "expected a line" + where;
+  for (double v : {l->x1, l->y1, l->x2, l->y2})
+    if (!std::isfinite(v)) return "not finite" + where;
+  if (i + 1 >= records.size()) return "the wave ends with a line";
+  const ChainGeometry::XY p1{l->x1, l->y1}, p2{l->x2, l->y2};
+  const ArcRecord& before = std::get<ArcRecord>(records[i - 1]);
+  if (g.Ends(before, p1) == 0) return "line end is at no end of the arc" + where;
+  std::string fault = g.Tangent(before, p1, p2);
+  if (const auto* after = std::get_if<ArcRecord>(&records[i + 1]); after && fault.empty()) {
+    if (g.Ends(*after, p2) == 0) return "line end is at no end of the arc" + where;
+    fault = g.Tangent(*after, p2, p1);
   }
-  // A line that leaves an arc where the one before it arrived turns back on
-  // itself, and the arc hangs off the chain.
-  for (std::size_t i = 0; i < records.size(); i += 2)
-    if (enteredAt[i] != 0 && leftAt[i] != 0 && (enteredAt[i] | leftAt[i]) != 3)
-      return "arc is entered and left at the same end at record " + std::to_string(i);
+  if (!fault.empty()) return fault + where;
+  return "";
+}
 
-  if (!options.baseLine) return "";
-  // The sides of the circles the arcs take, in the frame of the base line:
-  // along it from the base point, and across it towards it.
-  const BaseLine& base = *options.baseLine;
+// A line that leaves an arc where the one before it arrived turns back on
+// itself, and the arc hangs off the chain. For a chain whose joints passed.
+inline std::string CheckArcEnds(const std::vector<Record>& records, const ChainGeometry& g) {
+  const auto start = [&](std::size_t line) {
+    const LineRecord& l = std::get<LineRecord>(records[line]);
+    return ChainGeometry::XY{l.x1, l.y1};
+  };
+  const auto end = [&](std::size_t line) {
+    const LineRecord& l = std::get<LineRecord>(records[line]);
+    return ChainGeometry::XY{l.x2, l.y2};
+  };
+  for (std::size_t i = 0; i < records.size(); i += 2) {
+    const ArcRecord& a = std::get<ArcRecord>(records[i]);
+    const int enteredAt = i > 0 ? g.Ends(a, end(i - 1)) : 0;
+    const int leftAt = i + 1 < records.size() ? g.Ends(a, start(i + 1)) : 0;
+    if (enteredAt != 0 && leftAt != 0 && (enteredAt | leftAt) != 3)
+      return "arc is entered and left at the same end at record " + std::to_string(i);
+  }
+  return "";
+}
+
+// The sides of the circles the arcs take, in the frame of the base line:
+// along it from the base point, and across it towards it. No arc reaches
+// before the start line or past the end line, and every whole turn bulges
+// towards its edge line. For a chain that passed the other checks.
+inline std::string CheckSides(const std::vector<Record>& records, double radius,
+                              const ChainGeometry& g, const BaseLine& base) {
+  using XY = ChainGeometry::XY;
   const double length = std::hypot(base.x2 - base.x1, base.y2 - base.y1);
   if (!(length > 0.0)) return "the base line has no direction";
   // Arcs barely larger than what the coordinates resolve show no side.
-  if (!(radius > 8.0 * tolerance)) return "";
+  if (!(radius > 8.0 * g.tolerance)) return "";
   const XY along{(base.x2 - base.x1) / length, (base.y2 - base.y1) / length};
   const XY across{-along.y, along.x};  // the wave lies right of the base line
   const auto distanceAlong = [&](XY p) {
@@ -153,12 +184,12 @@ inline std::string CheckWaveRecords(const std::vector<Record>& records, double r
   double first = std::numeric_limits<double>::infinity(), last = -first;
   for (std::size_t i = 0; i < records.size(); i += 2) {
     const ArcRecord& a = std::get<ArcRecord>(records[i]);
-    for (const XY p : {at(a, a.startAngle), at(a, a.endAngle)}) {
+    for (const XY p : {g.At(a, a.startAngle), g.At(a, a.endAngle)}) {
       first = std::min(first, distanceAlong(p));
       last = std::max(last, distanceAlong(p));
     }
   }
-  const double margin = 2.0 * tolerance;
+  const double margin = 2.0 * g.tolerance;
   // Upper and lower turns alternate. The first arc is turn 0, an upper turn
   // centred R along the base line, or the cut-off lower turn -1 before it,
   // centred R - W <= 0.
@@ -171,11 +202,11 @@ inline std::string CheckWaveRecords(const std::vector<Record>& records, double r
     // a point at one of its ends counts either way.
     const auto passes = [&](XY d, XY& point) {
       point = XY{a.centreX + radius * d.x, a.centreY + radius * d.y};
-      const XY s = at(a, a.startAngle), e = at(a, a.endAngle);
+      const XY s = g.At(a, a.startAngle), e = g.At(a, a.endAngle);
       if (std::hypot(point.x - s.x, point.y - s.y) <= margin ||
           std::hypot(point.x - e.x, point.y - e.y) <= margin)
         return std::optional<bool>{};
-      const double t = std::atan2(d.y, d.x) * 180.0 / pi;
+      const double t = std::atan2(d.y, d.x) * 180.0 / g.pi;
       return std::optional<bool>{Counterclockwise(a.startAngle, t) <=
                                  Counterclockwise(a.startAngle, a.endAngle)};
     };
@@ -200,6 +231,20 @@ inline std::string CheckWaveRecords(const std::vector<Record>& records, double r
       return "arc turns away from " + std::string(upper ? "the base line" : "the far line") + where;
   }
   return "";
+}
+
+// The whole chain record by record (arcs at even, lines at odd positions),
+// then the ends of each arc, then, with the base line, the sides.
+inline std::string CheckWaveRecords(const std::vector<Record>& records, double radius,
+                                    const WaveCheckOptions& options = {}) {
+  if (records.empty()) return "no records";
+  const ChainGeometry g{PositionTolerance(Magnitude(records, radius)), options.cosineBound};
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (std::string fault = i % 2 == 0 ? CheckArc(records, i, radius) : CheckJoint(records, i, g);
+        !fault.empty())
+      return fault;
+  if (std::string fault = CheckArcEnds(records, g); !fault.empty()) return fault;
+  return options.baseLine ? CheckSides(records, radius, g, *options.baseLine) : "";
 }
 
 // The file as the host reads it. `radius` is R as the run had it.

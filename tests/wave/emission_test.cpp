@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <random>
 #include <utility>
 #include <vector>
 
 #include "support/collect.h"
+#include "support/random_wave.h"
 
 namespace quevra {
 namespace {
@@ -161,6 +165,56 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"MinusOneSeparate", 100, 10, 21, 1, -1, 0},
                       CountCase{"MinusTwoOverlapping", 100, 20, 20.5, 1, -2, 2 + 3}),
     test::CaseName());
+
+// The run decides on the extreme points whether every coordinate is finite
+// and reads back: each point EmitWave writes lies within their bounds, exactly,
+// in every regime and along every direction.
+TEST(EveryExtremePointTest, BoundsEveryPointTheWaveWrites) {
+  std::mt19937_64 rng(23);
+  std::vector<Wave> waves;
+  for (const auto& [params, points] :
+       {std::pair{Params(100, 20, 30), Points(0, 0, 300, 0)},       // odd N, cut-off turns
+        std::pair{Params(100, 20, 30), Points(0, 0, 310, 0)},       // even N
+        std::pair{Params(100, 10, 30), Points(5, 5, -300, 400)},    // separate turns
+        std::pair{Params(100, 20, 40), Points(0, 0, 0, -300)},      // 2R = W
+        std::pair{Params(100, 20, 30), Points(0, 0, 10, 0)}}) {     // no pass
+    const WavePlan plan = PlanWave(params, points);
+    ASSERT_TRUE(plan.wave) << TextOf(plan.refusal);
+    waves.push_back(*plan.wave);
+  }
+  for (int i = 1; i <= 200; ++i)
+    if (const std::optional<Wave> w = test::RandomWave(i, 1.0 + i % 17, rng)) waves.push_back(*w);
+  for (const Wave& wave : waves) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    double low[2] = {kInf, kInf}, high[2] = {-kInf, -kInf};
+    int visited = 0;
+    EXPECT_TRUE(EveryExtremePoint(wave, [&](Point p) {
+      ++visited;
+      low[0] = std::min(low[0], p.x), high[0] = std::max(high[0], p.x);
+      low[1] = std::min(low[1], p.y), high[1] = std::max(high[1], p.y);
+      return true;
+    }));
+    EXPECT_EQ(visited, 18);
+    visited = 0;
+    EXPECT_FALSE(EveryExtremePoint(wave, [&](Point) { return ++visited > 1; }));
+    EXPECT_EQ(visited, 1) << "it stops at the first point that does not hold";
+    test::CollectingSink s;
+    EmitWave(wave, s);
+    for (const Record& r : s.records) {
+      std::vector<std::pair<double, double>> written;
+      if (const auto* a = std::get_if<ArcRecord>(&r)) written = {{a->centreX, a->centreY}};
+      else if (const auto* l = std::get_if<LineRecord>(&r)) written = {{l->x1, l->y1}, {l->x2, l->y2}};
+      for (const auto& [x, y] : written) {
+        int axis = 0;
+        for (const double v : {x, y}) {
+          EXPECT_GE(v, low[axis]) << "record " << RecordText(r);
+          EXPECT_LE(v, high[axis]) << "record " << RecordText(r);
+          ++axis;
+        }
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace quevra

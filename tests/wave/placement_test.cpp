@@ -23,10 +23,7 @@ class DirectionTest : public ::testing::TestWithParam<DirectionCase> {};
 
 TEST_P(DirectionTest, AngleAndStepVector) {
   const DirectionCase& c = GetParam();
-  ElementTable e{};
-  ArcAngleTable a{};
-  PlacedTable p{};
-  const Placement placed = PlaceElement(c.x2, c.y2, Point{0, 0}, 30, kPi, e, a, p);
+  const Placement placed = PlaceElement({c.x2, c.y2}, Point{0, 0}, 30, kPi, {}, {});
   EXPECT_NEAR(placed.directionAngle, c.angle, 5e-9);
   EXPECT_NEAR(placed.step.stepX, c.stepX, test::kMm);
   EXPECT_NEAR(placed.step.stepY, c.stepY, test::kMm);
@@ -56,8 +53,7 @@ TEST(PlacementTest, TurnsAndMovesTheElement) {
   ElementTable e{};
   ArcAngleTable a{};
   ASSERT_NO_FATAL_FAILURE(LocalTables(100, 20, 30, 9, e, a));
-  PlacedTable p{};
-  const Placement placed = PlaceElement(-180, 240, Point{100, 50}, 30, kPi, e, a, p);
+  const Placement placed = PlaceElement({-180, 240}, Point{100, 50}, 30, kPi, e, a);
   EXPECT_NEAR(placed.directionAngle, 126.869897646, 5e-9);
   struct XY {
     double x, y;
@@ -76,13 +72,13 @@ TEST(PlacementTest, TurnsAndMovesTheElement) {
                                     std::pair{kLeftTangent, want.left},
                                     std::pair{kRightTangent, want.right}}) {
       if (want.turn == kTurnMinus1 && point.x == kLeftTangent.x) continue;
-      EXPECT_NEAR(e[want.turn][point.x], xy.x, 5e-9) << "turn row " << want.turn << ", x column " << point.x;
-      EXPECT_NEAR(e[want.turn][point.y], xy.y, 5e-9) << "turn row " << want.turn << ", y column " << point.y;
+      EXPECT_NEAR(placed.element[want.turn][point.x], xy.x, 5e-9) << "turn row " << want.turn << ", x column " << point.x;
+      EXPECT_NEAR(placed.element[want.turn][point.y], xy.y, 5e-9) << "turn row " << want.turn << ", y column " << point.y;
     }
   }
   // The cells that hold no drawn point are read by nothing but the run's
   // guard, which refuses a wave whose tables hold a value that is not finite.
-  for (const auto& row : e)
+  for (const auto& row : placed.element)
     for (double v : row) EXPECT_TRUE(std::isfinite(v));
   struct Angles {
     ArcRow row;
@@ -93,8 +89,8 @@ TEST(PlacementTest, TurnsAndMovesTheElement) {
                              Angles{kLowerArc, 296.830672380, 136.909122911},
                              Angles{kClosingUpperArc, 246.869897646, 316.909122911},
                              Angles{kEndCutOffArc, 296.830672380, 6.869897646}}) {
-    EXPECT_NEAR(a[want.row][kStartAngle], want.start, 5e-9) << "start angle of row " << want.row;
-    EXPECT_NEAR(a[want.row][kEndAngle], want.end, 5e-9) << "end angle of row " << want.row;
+    EXPECT_NEAR(placed.angles[want.row][kStartAngle], want.start, 5e-9) << "start angle of row " << want.row;
+    EXPECT_NEAR(placed.angles[want.row][kEndAngle], want.end, 5e-9) << "end angle of row " << want.row;
   }
 }
 
@@ -106,21 +102,18 @@ TEST(PlacementTest, FullCircleAnglesBecomeZero) {
   ASSERT_NO_FATAL_FAILURE(LocalTables(100, 20, 40, 7, e, a));
   ASSERT_EQ(a[kStartCutOffArc][kStartAngle], 360.0);
   ASSERT_EQ(a[kUpperArc][kStartAngle], 360.0);
-  PlacedTable p{};
-  PlaceElement(300, 0, Point{0, 0}, 40, kPi, e, a, p);
-  EXPECT_EQ(a[kStartCutOffArc][kStartAngle], 0.0);
-  EXPECT_EQ(a[kUpperArc][kStartAngle], 0.0);
+  const Placement placed = PlaceElement({300, 0}, Point{0, 0}, 40, kPi, e, a);
+  EXPECT_EQ(placed.angles[kStartCutOffArc][kStartAngle], 0.0);
+  EXPECT_EQ(placed.angles[kUpperArc][kStartAngle], 0.0);
 }
 
 TEST(PlacementTest, DirectionThatRoundsToFullCircleIsZero) {
   // A base line a hair below +x: 360 - 5.7e-17 degrees rounds to 360.
-  ElementTable e{};
   ArcAngleTable a{};
   a[kUpperArc][kStartAngle] = 360.0;
-  PlacedTable p{};
-  const Placement placed = PlaceElement(1, -1e-18, Point{0, 0}, 30, kPi, e, a, p);
+  const Placement placed = PlaceElement({1, -1e-18}, Point{0, 0}, 30, kPi, {}, a);
   EXPECT_EQ(placed.directionAngle, 0.0);
-  EXPECT_LT(a[kUpperArc][kStartAngle], 360.0);
+  EXPECT_LT(placed.angles[kUpperArc][kStartAngle], 360.0);
 }
 
 }  // namespace
