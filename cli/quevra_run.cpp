@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -70,7 +71,7 @@ void WriteLine(std::string_view text) {
 }
 
 constexpr std::string_view kUsage =
-    "usage: quevra-run [--height TEXT] [--radius TEXT] [--width TEXT] [--uniform]\n"
+    "usage: quevra-run [--height MM] [--radius MM] [--width MM] [--uniform]\n"
     "                  [--base X,Y --direction X,Y | --path X1,Y1;X2,Y2;...] [--dxf FILE]\n"
     "       quevra-run --help | --version\n";
 
@@ -78,10 +79,10 @@ constexpr std::string_view kHelp =
     "\n"
     "jwc_temp.txt の基準点と方向点の間に波線を作図し、temp.txt に書きます。\n"
     "\n"
-    "  --height TEXT       高さ (mm、既定 100)\n"
-    "  --radius TEXT       半径 (mm、既定 20)\n"
-    "  --width TEXT        巾 (mm、既定 30)\n"
-    "  --uniform           均等割り付け\n"
+    "  --height MM         高さ (mm、既定 100)\n"
+    "  --radius MM         半径 (mm、既定 20)\n"
+    "  --width MM          巾 (mm、既定 30)\n"
+    "  --uniform           均等変形\n"
     "  --base X,Y          基準点。jwc_temp.txt の代わりに使います (--direction と一緒に)\n"
     "  --direction X,Y     方向点 (--base と一緒に)\n"
     "  --path X1,Y1;...    折れ線の区間ごとに 1 本ずつ作図します (--base、--direction の代わりに)\n"
@@ -106,14 +107,17 @@ struct Options {
   std::string error;  // the first fault, in words; empty when none
 };
 
-// "X,Y": one comma with text on both sides, each side read by TextValue as a
-// point file's field is (a side without a number at its start is 0).
+// A point on the command line, "X,Y": two plain decimals around one comma,
+// each read as every number of the command line is (PlainDecimalValue), so
+// "10cm,0" is refused rather than drawn at 10. Every option that takes
+// points reads them here.
 bool ParsePair(std::string_view text, quevra::Point& point) {
   const std::size_t comma = text.find(',');
-  if (comma == std::string_view::npos || comma == 0 || comma + 1 == text.size() ||
-      text.find(',', comma + 1) != std::string_view::npos)
-    return false;
-  point = {quevra::TextValue(text.substr(0, comma)), quevra::TextValue(text.substr(comma + 1))};
+  if (comma == std::string_view::npos) return false;
+  const std::optional<double> x = quevra::PlainDecimalValue(text.substr(0, comma));
+  const std::optional<double> y = quevra::PlainDecimalValue(text.substr(comma + 1));
+  if (!x || !y) return false;
+  point = {*x, *y};
   return true;
 }
 
@@ -148,10 +152,20 @@ Options Parse(const std::vector<std::string>& args, const std::vector<quevra::os
         continue;
       }
       ++i;
-      if (arg == "--height") o.height = args[i];
-      else if (arg == "--radius") o.radius = args[i];
-      else if (arg == "--width") o.width = args[i];
-      else if (arg == "--base") o.base = &args[i];
+      std::string_view* field = arg == "--height" ? &o.height
+                                : arg == "--radius" ? &o.radius
+                                : arg == "--width"  ? &o.width
+                                                    : nullptr;
+      if (field != nullptr) {
+        // The text passed on as it is: the run reads a plain decimal as
+        // this reads it.
+        *field = args[i];
+        if (!quevra::PlainDecimalValue(*field)) {
+          std::string why(arg);
+          why.append(" は数値で指定してください（例: ").append(arg).append(" 12.5）: ").append(args[i]);
+          Fault(std::move(why));
+        }
+      } else if (arg == "--base") o.base = &args[i];
       else if (arg == "--direction") o.direction = &args[i];
       else if (arg == "--path") o.path = &args[i];
       else if (args[i].empty()) Fault("--dxf のファイル名が空です。");
@@ -238,7 +252,7 @@ int Run(const std::vector<std::string>& args, const std::vector<quevra::os::Nati
   for (const auto& [name, text, point] :
        {std::tuple{"--base", o.base, &points.base}, std::tuple{"--direction", o.direction, &points.direction}})
     if (text != nullptr && !ParsePair(*text, *point) && pairError.empty())
-      pairError = std::string(name) + " は X,Y の形で指定してください（例: " + name + " 0,0）: " + *text;
+      pairError = std::string(name) + " は数値の X,Y で指定してください（例: " + name + " 0,0）: " + *text;
   if (pairError.empty() && o.path != nullptr) pairError = PathError(*o.path);
   if (!o.error.empty() || !pairError.empty()) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);

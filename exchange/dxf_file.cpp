@@ -11,8 +11,10 @@ namespace {
 constexpr std::string_view kHead =
     "  0" Q_CRLF "SECTION" Q_CRLF "  2" Q_CRLF "HEADER" Q_CRLF
     "  9" Q_CRLF "$ACADVER" Q_CRLF "  1" Q_CRLF "AC1009" Q_CRLF
-    // Millimetres: the unit of every number of the wave.
+    // Millimetres: the unit of every number of the wave. Readers that know
+    // no $INSUNITS take $MEASUREMENT (1: metric), and without it inches.
     "  9" Q_CRLF "$INSUNITS" Q_CRLF " 70" Q_CRLF "4" Q_CRLF
+    "  9" Q_CRLF "$MEASUREMENT" Q_CRLF " 70" Q_CRLF "1" Q_CRLF
     "  0" Q_CRLF "ENDSEC" Q_CRLF
     "  0" Q_CRLF "SECTION" Q_CRLF "  2" Q_CRLF "TABLES" Q_CRLF
     "  0" Q_CRLF "TABLE" Q_CRLF "  2" Q_CRLF "LTYPE" Q_CRLF " 70" Q_CRLF "1" Q_CRLF
@@ -20,11 +22,13 @@ constexpr std::string_view kHead =
     "  3" Q_CRLF "Solid line" Q_CRLF " 72" Q_CRLF "65" Q_CRLF " 73" Q_CRLF "0" Q_CRLF
     " 40" Q_CRLF "0.0" Q_CRLF
     "  0" Q_CRLF "ENDTAB" Q_CRLF
-    // Layer 0 exists in every drawing; the wave's own layer beside it.
+    // Layer 0 exists in every drawing; the wave's own layer beside it. The
+    // flags before the name: a reader that skips the group after the entry's
+    // type (FreeCAD's) would otherwise skip the name and find none.
     "  0" Q_CRLF "TABLE" Q_CRLF "  2" Q_CRLF "LAYER" Q_CRLF " 70" Q_CRLF "2" Q_CRLF
-    "  0" Q_CRLF "LAYER" Q_CRLF "  2" Q_CRLF "0" Q_CRLF " 70" Q_CRLF "0" Q_CRLF
+    "  0" Q_CRLF "LAYER" Q_CRLF " 70" Q_CRLF "0" Q_CRLF "  2" Q_CRLF "0" Q_CRLF
     " 62" Q_CRLF "7" Q_CRLF "  6" Q_CRLF "CONTINUOUS" Q_CRLF
-    "  0" Q_CRLF "LAYER" Q_CRLF "  2" Q_CRLF "QUEVRA-WAVE" Q_CRLF " 70" Q_CRLF "0" Q_CRLF
+    "  0" Q_CRLF "LAYER" Q_CRLF " 70" Q_CRLF "0" Q_CRLF "  2" Q_CRLF "QUEVRA-WAVE" Q_CRLF
     " 62" Q_CRLF "7" Q_CRLF "  6" Q_CRLF "CONTINUOUS" Q_CRLF
     "  0" Q_CRLF "ENDTAB" Q_CRLF
     "  0" Q_CRLF "ENDSEC" Q_CRLF

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "exchange/decimal_to_double.h"
@@ -74,5 +75,14 @@ private:
 };
 
 double TextValue(std::string_view text);
+
+// The value of a text that is wholly one plain decimal number, or none: an
+// optional sign, digits with an optional period (a digit on at least one side
+// of it), an optional exponent (E or e, an optional sign, digits), and nothing
+// else, not even a blank. The command line's reading of every number it
+// takes: unlike a field, an argument is typed by whoever calls the program,
+// so "12,5", "10cm" or "abc" is refused rather than read as 12, 10 or 0. The
+// value is TextValue's of the same text, so the run reads the text alike.
+std::optional<double> PlainDecimalValue(std::string_view text);
 
 }  // namespace quevra

@@ -2,6 +2,8 @@
 // whole or byte by byte, for plain decimal numbers the correctly rounded value
 // that strtod gives for the same digits, and for &H and &O the nearest double of
 // the integer, from an exact big-integer model written out in decimal for strtod.
+// PlainDecimalValue: a value exactly for the texts that are a whole decimal
+// number, TextValue's.
 
 #include <cerrno>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   bool radix = false;
   const std::string decimal = DecimalPrefix(text, radix);
+  // The command line's strict reading: a value exactly when the text is
+  // nothing but its decimal prefix, and then TextValue's.
+  const bool plain = !radix && !decimal.empty() && decimal == text;
+  const std::optional<double> strict = quevra::PlainDecimalValue(text);
+  if (strict.has_value() != plain)
+    Fail(plain ? "a plain decimal refused" : "not a plain decimal, taken", strict.value_or(0.0), whole);
+  if (strict && !SameBits(*strict, whole)) Fail("plain decimal's value", *strict, whole);
   if (radix) {
     const std::string integer = RadixIntegerInDecimal(text);
     const double expected = integer.empty() ? 0.0 : std::strtod(integer.c_str(), nullptr);

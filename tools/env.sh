@@ -3,10 +3,13 @@
 # Everything lives under build/, so a fresh checkout needs nothing but apt.
 
 QUEVRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# The DXF clients of the test dxf_clients: ezdxf, LibreCAD, FreeCAD and
+# Inkscape, whose DXF input needs python3-lxml and python3-cssselect (it only
+# recommends them, and recommended packages are not installed).
 QUEVRA_PACKAGES=(cmake g++ make libgtest-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64 wine wine64 xvfb xauth xdotool x11-utils imagemagick
   fonts-ipafont-gothic librsvg2-bin clang libclang-rt-14-dev python3 python3-pytest shellcheck
-  python3-ezdxf librecad poppler-utils chromium python3-dev freecad)
+  python3-ezdxf librecad poppler-utils chromium python3-dev freecad inkscape python3-lxml python3-cssselect)
 
 # Debian's python, which has the Debian packages above (python3-pytest): a
 # python3 that comes earlier on PATH may not.

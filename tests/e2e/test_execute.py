@@ -279,7 +279,7 @@ EXECUTE_ROWS = [
     ("tatami preset", POINTS, [("click", CHECK2)], ["--height", "54", "--radius", "10", "--width", "15"],
      EXIT_WRITTEN, None),
     ("typed values", POINTS, [("type", TEXT1, "90"), ("type", TEXT2, "2.5"), ("type", TEXT3, "12a")],
-     ["--height", "90", "--radius", "2.5", "--width", "12a"], EXIT_WRITTEN, None),
+     ["--height", "90", "--radius", "2.5", "--width", "12"], EXIT_WRITTEN, None),  # the field keeps no letter
     ("slanted points", "hp1 0 0 12.5 -40\r\nhp2 0 0 -180 95\r\n", [], [], EXIT_WRITTEN, None),
     ("empty point file", "", [], [], EXIT_NOTHING_WRITTEN, None),
 ]

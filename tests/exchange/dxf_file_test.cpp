@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -84,7 +85,10 @@ TEST(DxfFileTest, WritesHeadEntitiesTailAndReplacesAnOlderFileWhole) {
   dir.Write("w.dxf", std::string(100000, 'x'));
   const std::string text = Written(dir.path());
   EXPECT_EQ(text.rfind("  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1009\r\n", 0), 0u);
+  // Millimetres for the readers of either variable: one that knows no
+  // $INSUNITS takes inches unless $MEASUREMENT says metric.
   EXPECT_NE(text.find("  9\r\n$INSUNITS\r\n 70\r\n4\r\n"), std::string::npos);
+  EXPECT_NE(text.find("  9\r\n$MEASUREMENT\r\n 70\r\n1\r\n"), std::string::npos);
   EXPECT_TRUE(text.ends_with("  2\r\nENTITIES\r\n" + EntityText(kWave[0]) + EntityText(kWave[1]) +
                              "  0\r\nENDSEC\r\n  0\r\nEOF\r\n"));
   DxfFile out;
@@ -93,6 +97,57 @@ TEST(DxfFileTest, WritesHeadEntitiesTailAndReplacesAnOlderFileWhole) {
   ASSERT_FALSE(out.Close().failed());
   EXPECT_EQ(ReadAll(dir.path() / "w.dxf"), text);
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"w.dxf"});
+}
+
+// The file as (code, value) groups, the code's blanks dropped.
+std::vector<std::pair<std::string, std::string>> Groups(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> groups;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t codeEnd = text.find("\r\n", at);
+    const std::size_t valueEnd = text.find("\r\n", codeEnd + 2);
+    if (codeEnd == std::string::npos || valueEnd == std::string::npos) {
+      ADD_FAILURE() << "a group without its value at " << at;
+      break;
+    }
+    std::string code = text.substr(at, codeEnd - at);
+    code.erase(0, code.find_first_not_of(' '));
+    groups.emplace_back(code, text.substr(codeEnd + 2, valueEnd - codeEnd - 2));
+    at = valueEnd + 2;
+  }
+  return groups;
+}
+
+// Every TABLE's count (its group 70) is the number of its entries, and each
+// layer gives its flags (70) before its name (2): FreeCAD skips the group
+// right after LAYER, and would skip the name.
+TEST(DxfFileTest, EveryTableCountsItsEntriesAndLayersGiveFlagsBeforeName) {
+  test::TempDir dir;
+  const auto groups = Groups(Written(dir.path()));
+  std::vector<std::string> tables;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    if (groups[i] != std::pair<std::string, std::string>{"0", "TABLE"}) continue;
+    ASSERT_LT(i + 2, groups.size());
+    ASSERT_EQ(groups[i + 1].first, "2");
+    const std::string type = groups[i + 1].second;
+    ASSERT_EQ(groups[i + 2].first, "70") << type;
+    tables.push_back(type);
+    int entries = 0;
+    std::size_t j = i + 3;
+    for (; j < groups.size() && groups[j] != std::pair<std::string, std::string>{"0", "ENDTAB"}; ++j) {
+      if (groups[j].first != "0") continue;
+      EXPECT_EQ(groups[j].second, type) << "an entry of another kind in the table";
+      ++entries;
+      if (type != "LAYER") continue;
+      ASSERT_LT(j + 2, groups.size());
+      EXPECT_EQ(groups[j + 1].first, "70") << "layer " << entries;
+      EXPECT_EQ(groups[j + 2].first, "2") << "layer " << entries;
+    }
+    EXPECT_LT(j, groups.size()) << type << ": no ENDTAB";
+    EXPECT_EQ(groups[i + 2].second, std::to_string(entries)) << type;
+    i = j;
+  }
+  EXPECT_EQ(tables, (std::vector<std::string>{"LTYPE", "LAYER"}));
 }
 
 TEST(DxfFileTest, KeepsTheOldFileUntilCloseAndStreamsWhole) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -77,6 +78,32 @@ struct RadixCase {
 void PrintTo(const RadixCase& c, std::ostream* os) { *os << c.name; }
 
 class TextValueRadix : public ::testing::TestWithParam<RadixCase> {};
+
+// The command line's numbers: wholly one plain decimal, or refused. Accepted
+// texts keep TextValue's value; each refused one is what TextValue reads as
+// some number, the fault the strict reading is for.
+TEST(PlainDecimalValue, TakesOnlyAWholePlainDecimal) {
+  const struct {
+    const char* text;
+    double value;
+  } taken[] = {{"12.5", 12.5}, {"-12.5", -12.5}, {"+7", 7.0}, {".5", 0.5}, {"3.", 3.0}, {"007", 7.0},
+               {"0", 0.0}, {"-0", -0.0}, {"1e2", 100.0}, {"1E+2", 100.0}, {"2.5e-1", 0.25},
+               {".5e1", 5.0}, {"1e999", std::numeric_limits<double>::infinity()},
+               {"0.1", 0.1}, {"300", 300.0}};
+  for (const auto& t : taken) {
+    const std::optional<double> v = PlainDecimalValue(t.text);
+    ASSERT_TRUE(v.has_value()) << '"' << t.text << '"';
+    EXPECT_EQ(*v, t.value) << '"' << t.text << '"';
+  }
+  for (const char* text :
+       {"", "abc", "12,5", "10cm", "12.5mm", "&HA", "&H14", "-", "+", ".", "-.", "e5", ".e5", "1e", "1e+",
+        "1e2.5", "1.2.3", "--1", "+-1", " 5", "5 ", "\t5", "1 000", "5\n", "0x10", "inf", "nan", "1_0",
+        "１２", "1e2x"}) {
+    EXPECT_FALSE(PlainDecimalValue(text).has_value()) << '"' << text << '"';
+  }
+  // A text with a byte that is no character: not the end of the number.
+  EXPECT_FALSE(PlainDecimalValue(std::string_view("5\0", 2)).has_value());
+}
 
 TEST_P(TextValueRadix, GivesTheNearestDoubleOfItsInteger) {
   const RadixCase& c = GetParam();

@@ -2,7 +2,10 @@
 tools/release/make_guide.py and opened in headless Chromium at the width of a
 desktop window (1280 px) and of a phone (360 px, emulated as a mobile device,
 so the guide's viewport tag counts). At either the page is no wider than the
-screen: wide tables scroll or wrap inside themselves, long words break.
+screen: wide tables scroll or wrap inside themselves, long words break; but
+code does not: no word of inline code in Latin letters, digits and signs
+(an option name such as --direction, a number) is split across two lines, and no line of a code block wraps (a long one
+scrolls inside its box).
 Skipped, saying so (exit status 77), where Chromium is not installed.
 
 Chromium is driven through its DevTools protocol on a pipe (file descriptors 3
@@ -104,6 +107,8 @@ class Browser:
     def evaluate(self, expression):
         result = self.call("Runtime.evaluate", session=True, expression=expression, returnByValue=True,
                            awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError(f"the page's script failed: {result['exceptionDetails']}")
         return result["result"].get("value")
 
     def open(self, url, width, height, mobile):
@@ -155,7 +160,7 @@ class GuideLayout(unittest.TestCase):
                 # What sticks out, to say where when it fails.
                 wide = self.browser.evaluate(
                     "[...document.body.querySelectorAll('*')].filter(e => e.getBoundingClientRect().right >"
-                    f" {width} + 0.5 && !e.closest('.scroll')).slice(0, 5).map(e => e.tagName + ' ' +"
+                    f" {width} + 0.5 && !e.closest('.scroll, pre')).slice(0, 5).map(e => e.tagName + ' ' +"
                     " e.textContent.slice(0, 40))")
                 self.assertLessEqual(scroll, width, f"the page scrolls sideways; too wide: {wide}")
                 self.assertEqual(wide, [], "elements beyond the screen's right edge")
@@ -166,6 +171,50 @@ class GuideLayout(unittest.TestCase):
                         self.browser.evaluate(f"document.getElementById('{shown}').scrollIntoView()")
                     SHOTS.mkdir(parents=True, exist_ok=True)
                     self.browser.screenshot(SHOTS / f"guide-{width}.png")
+
+    def test_code_is_not_broken_inside_a_word_or_a_line(self):
+        # The lines a piece of text is laid out on: the distinct tops of its
+        # boxes. A word of inline code (a run of printable ASCII; Japanese
+        # breaks between any two characters) must take one, and so must each
+        # line of a code block.
+        for name, width, height, mobile, _ in WIDTHS:
+            with self.subTest(name, width=width):
+                self.browser.open(self.guide.as_uri(), width, height, mobile)
+                broken = self.browser.evaluate(r"""(() => {
+                    const lines = (node, start, end) => {
+                      const range = document.createRange();
+                      range.setStart(node, start);
+                      range.setEnd(node, end);
+                      const tops = [...range.getClientRects()].filter(r => r.width > 0)
+                                                              .map(r => Math.round(r.top));
+                      return new Set(tops).size;
+                    };
+                    const texts = root => {
+                      const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+                      const out = [];
+                      while (walker.nextNode()) out.push(walker.currentNode);
+                      return out;
+                    };
+                    const out = [];
+                    for (const code of document.querySelectorAll('code')) {
+                      if (code.closest('pre')) continue;
+                      for (const node of texts(code))
+                        for (const m of node.data.matchAll(/[!-~]+/g))
+                          if (lines(node, m.index, m.index + m[0].length) > 1)
+                            out.push('code word ' + m[0]);
+                    }
+                    for (const pre of document.querySelectorAll('pre'))
+                      for (const node of texts(pre)) {
+                        let at = 0;
+                        for (const line of node.data.split('\n')) {
+                          if (line.trim() && lines(node, at, at + line.length) > 1)
+                            out.push('pre line ' + line);
+                          at += line.length + 1;
+                        }
+                      }
+                    return out;
+                })()""")
+                self.assertEqual(broken, [])
 
     def test_table_of_contents_entries_stay_apart(self):
         # No entry's text runs into another entry's number, which stands left

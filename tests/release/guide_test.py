@@ -123,6 +123,22 @@ class Guide(unittest.TestCase):
             with self.subTest(option=option):
                 self.assertIn(option, self.page.sections["batch"])
 
+    def test_the_synopsis_of_quevra_run_shows_every_option(self):
+        code = (ROOT / "cli" / "quevra_run.cpp").read_text(encoding="utf-8")
+        options = set(re.findall(r'"(--[a-z-]+)"', code))
+        synopsis = re.search(r'id="run".*?<pre><code>(.*?)</code></pre>', self.output.read_text(encoding="utf-8"),
+                             re.S)[1]
+        self.assertEqual(set(re.findall(r"--[a-z-]+", synopsis)), options)
+
+    def test_writes_button_names_and_sizes_as_running_text_does(self):
+        # The buttons' wide gap (実　　行) is the dialog's lettering, not a
+        # word; sizes in the units Windows shows (MB).
+        text = self.output.read_text(encoding="utf-8")
+        for pattern in (r"実　+行", r"中　+止", r"\b[KMG]iB\b"):
+            with self.subTest(pattern=pattern):
+                self.assertEqual(re.findall(pattern, text), [])
+        self.assertTrue("［実行］" in text, "the guide names no ［実行］")
+
     def test_the_users_part_comes_first_and_stands_alone(self):
         # What only batch users and those checking the download need is in the
         # one part for them, after everything a draftsperson reads.

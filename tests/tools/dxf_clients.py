@@ -5,12 +5,17 @@ holds; and the wave is one chain: every line starts where the arc before it
 ends and ends where the arc after it starts, the arcs' ends computed by ezdxf
 from centre, radius and angles, each arc running on from the line, not back
 (a drawing with its arcs clockwise fails here). LibreCAD: prints the drawing
-to a PDF, and the page is not blank.
+to a PDF, and the page is not blank. FreeCAD (Import.readDXF in freecadcmd):
+prints nothing while it imports, and the edges make one wire of the wave's
+length and extent. Inkscape's DXF input, its scale read from the file: the
+drawing in the SVG is the wave's extent in millimetres.
 Usage: dxf_clients.py QUEVRA_RUN WORKDIR (run by /usr/bin/python3, which has
 Debian's python3-ezdxf)"""
+import json
 import math
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -27,9 +32,15 @@ QUEVRA_RUN = sys.argv[1] if __name__ == "__main__" else None
 WORK = pathlib.Path(sys.argv[2]) / "dxf-clients" if __name__ == "__main__" else None
 LIBRECAD = shutil.which("librecad")
 PDFTOPPM = shutil.which("pdftoppm")
+FREECADCMD = shutil.which("freecadcmd")
+# Inkscape runs its DXF input as this script, with the folder on the path.
+INKSCAPE_EXTENSIONS = pathlib.Path("/usr/share/inkscape/extensions")
+DXF_INPUT = INKSCAPE_EXTENSIONS / "dxf_input.py"
 WATCHDOG = 60
 NO_EZDXF = "ezdxf cannot be imported: install python3-ezdxf (tools/env.sh) and run with /usr/bin/python3"
 NO_LIBRECAD = "librecad or pdftoppm not found: install librecad and poppler-utils (tools/env.sh)"
+NO_FREECAD = "freecadcmd not found: install freecad (tools/env.sh)"
+NO_INKSCAPE = f"{DXF_INPUT} not found: install inkscape (tools/env.sh)"
 
 POINTS = b"hp1 0 0 0 0\r\nhp2 0 0 300 0\r\n"
 # The waves: the defaults; uniform on a slanted line; tatami on a vertical
@@ -58,6 +69,28 @@ def draw(folder, args):
         assert (done.returncode, done.stderr) == (0, b""), (args + extra, done)
     records = (folder / "temp.txt").read_bytes().decode("ascii").split("\r\n")[:-1]
     return records, folder / "wave.dxf"
+
+
+def wave_measures(records):
+    """The wave's length and extent (x min, y min, x max, y max) from the
+    records of temp.txt: an arc reaches past its ends where it passes 0, 90,
+    180 or 270 degrees."""
+    length, xs, ys = 0.0, [], []
+    for r in records:
+        f = [float(v) for v in r.split()[1 if r.startswith("ci ") else 0:]]
+        if r.startswith("ci "):
+            cx, cy, radius, start, end = f
+            span = (end - start) % 360
+            length += math.radians(span) * radius
+            angles = [start, start + span] + [a for a in (0, 90, 180, 270, 360, 450, 540, 630)
+                                              if start < a < start + span]
+            xs += [cx + radius * math.cos(math.radians(a)) for a in angles]
+            ys += [cy + radius * math.sin(math.radians(a)) for a in angles]
+        else:
+            length += math.hypot(f[2] - f[0], f[3] - f[1])
+            xs += [f[0], f[2]]
+            ys += [f[1], f[3]]
+    return length, (min(xs), min(ys), max(xs), max(ys))
 
 
 def raw_entities(path):
@@ -207,14 +240,133 @@ class PrintedByLibreCad(unittest.TestCase):
         self.assertLess(dark, 0.05 * width * height)
 
 
+# Run by freecadcmd: the import of QUEVRA_DXF, its edges sorted into chains,
+# and what they measure, as JSON to QUEVRA_RESULT.
+FREECAD_IMPORT = """
+import json, os
+import FreeCAD, Import, Part
+doc = FreeCAD.newDocument("wave")
+Import.readDXF(os.environ["QUEVRA_DXF"], doc.Name)
+edges = [e for o in doc.Objects if hasattr(o, "Shape") for e in o.Shape.Edges]
+wires = [Part.Wire(chain) for chain in Part.sortEdges(edges)]
+box = Part.Compound(wires).BoundBox
+with open(os.environ["QUEVRA_RESULT"], "w") as out:
+    json.dump({"edges": len(edges), "wires": [len(w.Edges) for w in wires],
+               "length": sum(w.Length for w in wires),
+               "extent": [box.XMin, box.YMin, box.XMax, box.YMax]}, out)
+"""
+
+
+def printed_by_the_import(output):
+    """What freecadcmd printed besides its banner (up to the first empty line)
+    and the progress of the recompute that the import does."""
+    after_banner = output.split("\n\n", 1)[-1]
+    return re.sub(r"Recompute\.+|\(\d+ %\)", "", after_banner).strip()
+
+
+def freecad_import(path):
+    """What freecadcmd prints while it imports the DXF at `path`, and what
+    the script measured; FreeCAD's settings, cache and temporary files in a
+    folder beside it."""
+    home = path.with_name("home")
+    home.mkdir(exist_ok=True)
+    script, result = path.with_name("import.py"), path.with_suffix(".json")
+    script.write_text(FREECAD_IMPORT)
+    env = {"HOME": str(home), "TMPDIR": str(home), "PATH": "/usr/bin:/bin", "QUEVRA_DXF": str(path),
+           "QUEVRA_RESULT": str(result)}
+    done = subprocess.run([FREECADCMD, str(script)], env=env, capture_output=True, timeout=WATCHDOG)
+    output = (done.stdout + done.stderr).decode("utf-8", "replace")
+    assert done.returncode == 0, output
+    return printed_by_the_import(output), json.loads(result.read_text())
+
+
+@unittest.skipIf(FREECADCMD is None, NO_FREECAD)
+class ImportedByFreeCad(unittest.TestCase):
+    def tearDown(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+
+    def test_imports_one_wire_of_the_waves_length_and_extent_without_a_word(self):
+        for i, (name, args) in enumerate(WAVES):
+            with self.subTest(wave=name):
+                records, path = draw(WORK / f"freecad{i}", args)
+                printed, got = freecad_import(path)
+                self.assertEqual(printed, "")
+                length, extent = wave_measures(records)
+                self.assertEqual((got["edges"], got["wires"]), (len(records), [len(records)]))
+                self.assertAlmostEqual(got["length"], length, delta=1e-9 * length)
+                for side, (a, b) in zip(("x min", "y min", "x max", "y max"), zip(got["extent"], extent)):
+                    self.assertAlmostEqual(a, b, delta=1e-6, msg=side)
+
+    def test_a_layer_named_before_its_flags_is_reported(self):
+        # The name first, as the format allows: FreeCAD skips the group after
+        # the entry's type, so it finds no name and says so, which the check
+        # above catches.
+        _, path = draw(WORK / "freecad-order", [])
+        text = path.read_bytes()
+        for layer in (b"0", b"QUEVRA-WAVE"):
+            flags_first = b"  0\r\nLAYER\r\n 70\r\n0\r\n  2\r\n" + layer + b"\r\n"
+            self.assertEqual(text.count(flags_first), 1, layer)
+            text = text.replace(flags_first, b"  0\r\nLAYER\r\n  2\r\n" + layer + b"\r\n 70\r\n0\r\n")
+        path.write_bytes(text)
+        printed, got = freecad_import(path)
+        self.assertEqual(printed.count("no layer name"), 2, printed)
+        self.assertEqual(got["wires"], [23])
+
+
+def svg_extent_mm(svg_path, layer):
+    """The geometric extent of the paths of one layer of an SVG of Inkscape's,
+    in millimetres (its user unit is the 96-DPI pixel), by inkex."""
+    if str(INKSCAPE_EXTENSIONS) not in sys.path:
+        sys.path.append(str(INKSCAPE_EXTENSIONS))
+    import inkex
+    root = inkex.load_svg(str(svg_path)).getroot()
+    groups = [g for g in root.iter("{http://www.w3.org/2000/svg}g") if g.get(inkex.addNS("label", "inkscape")) == layer]
+    box = None
+    for group in groups:
+        for element in group.descendants().filter(inkex.PathElement):
+            b = element.bounding_box(element.getparent().composed_transform())
+            box = b if box is None else box + b
+    mm = root.unittouu("1mm")
+    return box.width / mm, box.height / mm
+
+
+@unittest.skipIf(not DXF_INPUT.exists(), NO_INKSCAPE)
+class ReadByInkscape(unittest.TestCase):
+    def tearDown(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+
+    def test_the_scale_read_from_the_file_is_millimetres(self):
+        for i, (name, args) in enumerate(WAVES):
+            with self.subTest(wave=name):
+                records, path = draw(WORK / f"inkscape{i}", args)
+                env = {"HOME": str(path.parent), "TMPDIR": str(path.parent), "PATH": "/usr/bin:/bin",
+                       "PYTHONPATH": str(INKSCAPE_EXTENSIONS)}
+                done = subprocess.run(["/usr/bin/python3", str(DXF_INPUT), "--scalemethod=file", str(path)],
+                                      cwd=INKSCAPE_EXTENSIONS, env=env, capture_output=True, timeout=WATCHDOG)
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                # The description names the scale it took: 25.4 for inches.
+                self.assertEqual(re.search(rb"scale = ([0-9.]+)", done.stdout)[1], b"1.000000")
+                svg = path.with_suffix(".svg")
+                svg.write_bytes(done.stdout)
+                _, (x0, y0, x1, y1) = wave_measures(records)
+                # inkex measures an arc by the Bezier curves that stand in for
+                # it, a few thousandths of a millimetre outside; read in
+                # inches the drawing would be 25.4 times the size.
+                width, height = svg_extent_mm(svg, "QUEVRA-WAVE")
+                self.assertAlmostEqual(width, x1 - x0, delta=0.01)
+                self.assertAlmostEqual(height, y1 - y0, delta=0.01)
+
+
 class ClientsPresent(unittest.TestCase):
-    """CI installs both clients (tools/env.sh): there a missing one is a
+    """CI installs every client (tools/env.sh): there a missing one is a
     failure, not a skip that a green run would hide."""
 
-    @unittest.skipUnless(os.environ.get("CI") == "true", "only CI must have both clients")
-    def test_both_clients_are_there(self):
+    @unittest.skipUnless(os.environ.get("CI") == "true", "only CI must have every client")
+    def test_every_client_is_there(self):
         self.assertIsNotNone(ezdxf, NO_EZDXF)
         self.assertFalse(LIBRECAD is None or PDFTOPPM is None, NO_LIBRECAD)
+        self.assertIsNotNone(FREECADCMD, NO_FREECAD)
+        self.assertTrue(DXF_INPUT.exists(), NO_INKSCAPE)
 
 
 if __name__ == "__main__":

@@ -106,7 +106,7 @@ class QuevraRunCli(InFreshFolder):
     def test_message_goes_to_stderr_and_leaves_temp_txt(self):
         (WORK / "temp.txt").write_bytes(b"keep\r\n")
         for args, text in [(["--radius", "60"], "半径は、高さの1/2までしか指定できません"),
-                           (["--radius", " -2"], "不正な指示です。半径を調整してください。"),
+                           (["--radius", "-2"], "不正な指示です。半径を調整してください。"),
                            (["--height", "40", "--radius", "20", "--width", "40"],
                             "不正な指示です。巾、高さ、半径を調整してください。")]:
             with self.subTest(args=args):
@@ -118,14 +118,31 @@ class QuevraRunCli(InFreshFolder):
         self.assertEqual(run(), (3, b"", "基準点と方向点が離れすぎています。\n"))
         self.assertFalse((WORK / "temp.txt").exists())
 
-    def test_fields_are_read_like_the_dialog_fields(self):
-        status, _, err = run("--height", "1e2", "--radius", "&H14", "--width", "30mm")
+    def test_numbers_are_plain_decimals_in_any_of_their_forms(self):
+        status, _, err = run("--height", "1e2", "--radius", "+20.", "--width", "30.0e0")
         self.assertEqual((status, err), (0, ""))
         default = (WORK / "temp.txt").read_bytes()
         run()
         self.assertEqual(default, (WORK / "temp.txt").read_bytes())
         self.assertEqual(run("--uniform")[0], 0)
         self.assertNotEqual(default, (WORK / "temp.txt").read_bytes())
+
+    def test_a_value_that_is_not_wholly_a_number_is_refused(self):
+        # Each of these the dialog's reading would take as some number (12,
+        # 0, 10, 20): typed by a caller, not by the dialog's digit fields,
+        # they are more likely a slip than a wish.
+        (WORK / "temp.txt").write_bytes(PREVIOUS)
+        for option, value in [("--radius", "12,5"), ("--radius", "abc"), ("--height", "10cm"),
+                              ("--width", "30mm"), ("--radius", "&H14"), ("--radius", " 20"),
+                              ("--radius", "20 "), ("--height", ""), ("--width", "1e"), ("--radius", "-"),
+                              ("--width", "1.2.3")]:
+            with self.subTest(option=option, value=value):
+                status, out, err = run(option, value)
+                self.assertEqual((status, out), (2, b""))
+                self.assertTrue(err.startswith("usage: quevra-run"))
+                self.assertEqual(err.split("\n")[-2], f"{option} は数値で指定してください（例: {option} 12.5）: {value}")
+                self.assertEqual(entries(), ["jwc_temp.txt", "temp.txt"])
+                self.assertEqual((WORK / "temp.txt").read_bytes(), PREVIOUS)
 
     def test_empty_point_file_ends_without_output(self):
         (WORK / "jwc_temp.txt").write_bytes(b"")
@@ -194,6 +211,9 @@ class Arguments(InFreshFolder):
         self.assertEqual((status, err), (0, ""))
         text = out.decode("utf-8")
         self.assertTrue(text.startswith("usage: quevra-run"))
+        # The dialog's words for the option.
+        self.assertRegex(text, r"(?m)^  --uniform +均等変形\r?$")
+        self.assertNotIn("割り付け", text)
         listed = set(re.findall(r"^  (--[a-z]+)", text, re.M))
         self.assertEqual(listed, {"--height", "--radius", "--width", "--uniform", "--base",
                                   "--direction", "--path", "--dxf", "--help", "--version"})
@@ -237,6 +257,8 @@ class Arguments(InFreshFolder):
         for args in (["--base", "1", "--direction", "2,3"], ["--base", "1,2,3", "--direction", "2,3"],
                      ["--base", ",2", "--direction", "2,3"], ["--base", "1,", "--direction", "2,3"],
                      ["--base", "", "--direction", "2,3"], ["--base", "0,0", "--direction", "300;0"],
+                     ["--base", "10cm,0", "--direction", "300,0"], ["--base", "0,0", "--direction", "300,abc"],
+                     ["--base", "0, 0", "--direction", "300,0"], ["--base", "0,0", "--direction", "1e2,&HA"],
                      ["--base", "0,0"], ["--direction", "300,0"]):
             with self.subTest(args=args):
                 status, out, err = run(*args)
@@ -246,15 +268,14 @@ class Arguments(InFreshFolder):
                 self.assertIn("--base" if "--base" in lines[-2] else "--direction", lines[-2])
                 self.assertFalse((WORK / "temp.txt").exists())
 
-    def test_points_on_the_command_line_are_read_like_the_point_files(self):
-        # TextValue for every number: a unit after it, &H, an exponent, a tab
-        # (a field of the point file ends at a blank, not at a tab).
-        (WORK / "jwc_temp.txt").write_bytes(b"hp1 0 0 12.5mm &HA\r\nhp2 0 0 2e2 -\t40\r\n")
+    def test_points_on_the_command_line_are_the_point_files_numbers(self):
+        # A sign, a period, an exponent: the same values as the point file's.
+        (WORK / "jwc_temp.txt").write_bytes(b"hp1 0 0 12.5 -3.25\r\nhp2 0 0 200 40\r\n")
         self.assertEqual(run()[0], 0)
         from_file = (WORK / "temp.txt").read_bytes()
         (WORK / "temp.txt").unlink()
         (WORK / "jwc_temp.txt").unlink()  # not read at all
-        self.assertEqual(run("--base", "12.5mm,&HA", "--direction", "2e2,-\t40"), (0, b"", ""))
+        self.assertEqual(run("--base", "+12.50,-325e-2", "--direction", "2E2,40."), (0, b"", ""))
         self.assertEqual((WORK / "temp.txt").read_bytes(), from_file)
 
     def test_version_to_a_full_device_fails(self):

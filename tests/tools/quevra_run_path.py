@@ -131,6 +131,9 @@ class PathRun(unittest.TestCase):
                  (["--path", "0,0;;300,0"], "--path は 2 点以上を"),
                  (["--path", "0,0;300"], "--path は 2 点以上を"),
                  (["--path", "0,0;300,0;"], "--path は 2 点以上を"),
+                 # Its numbers read as --base reads them: plain decimals only.
+                 (["--path", "0,0;10cm,0"], "--path は 2 点以上を"),
+                 (["--path", "0,0;300,0;300,2e2mm"], "--path は 2 点以上を"),
                  (["--path", L_PATH, "--base", "0,0", "--direction", "1,1"], "--path と --base、--direction"),
                  (["--path"], "--path の値がありません。")]
         for args, words in cases:

@@ -42,21 +42,22 @@ th { background: #eef2f8; white-space: nowrap; }
 table.keys td:first-child { white-space: nowrap; }
 code, pre { font-family: "BIZ UDGothic", "MS Gothic", "IPAGothic", monospace; }
 code { background: #f3f3f3; padding: 0 0.25em; border-radius: 3px; }
+code .word { white-space: nowrap; }
+/* A line of code is never wrapped: a long one scrolls inside its box. */
 pre { background: #f3f3f3; border: 1px solid #ddd; padding: 0.7em 1em; overflow-x: auto;
-  line-height: 1.5; }
+  line-height: 1.5; white-space: pre; overflow-wrap: normal; }
 pre code { background: none; padding: 0; }
 figure { margin: 1.2em 0; }
 figure img { max-width: 100%; max-height: 26em; height: auto; border: 1px solid #ddd; }
 figcaption { color: #444; font-size: 0.92em; margin-top: 0.3em; }
 a { color: #2b5797; }
 .name { white-space: nowrap; }
-/* A phone: narrower margins, code wrapped, and a table of three or more columns
+/* A phone: narrower margins, and a table of three or more columns
    with sentences in them as one block per row, each cell under its column's
    name. */
 @media (max-width: 40em) {
   body { padding: 1em 1em 3em; }
   h1 { font-size: 1.6em; }
-  pre { white-space: pre-wrap; overflow-wrap: anywhere; }
   table.stack thead { display: none; }
   table.stack, table.stack tbody, table.stack tr, table.stack td { display: block; }
   table.stack tr { border: 1px solid #bbb; margin-bottom: 0.8em; }
@@ -81,11 +82,16 @@ def inline(text):
     out = []
     for i, part in enumerate(re.split(r"(`[^`]*`)", text)):
         if i % 2:
-            out.append(f"<code>{html.escape(part[1:-1], quote=False)}</code>")
+            # Each word of it in Latin letters, digits and signs on one line:
+            # an option name is not cut at its hyphens, a number not in its
+            # digits. Japanese text in it breaks between characters as any.
+            words = re.sub(r"[!-~]+", lambda m: f'<span class="word">{m[0]}</span>',
+                           html.escape(part[1:-1], quote=False))
+            out.append(f"<code>{words}</code>")
             continue
         part = html.escape(part, quote=False)
         part = re.sub(r"\*\*(.+?)\*\*", r"<strong>\1</strong>", part)
-        # A button's name, ［実　　行］, is not broken across lines.
+        # A button's name, ［実行］, is not broken across lines.
         part = re.sub(r"［[^］]*］", lambda m: f'<span class="name">{m[0]}</span>', part)
         part = re.sub(r"\[([^\]]+)\]\(([^)\s]+)\)",
                       lambda m: f'<a href="{html.escape(m[2])}">{m[1]}</a>', part)
@@ -186,7 +192,7 @@ def convert(source, folder, version):
             if any(len(r) != width for r in rows):
                 raise GuideError(f"{where}: table rows of different lengths")
             # A first column of short names (items, options, files, codes) stays on one line.
-            keys = all(len(r[0]) <= 16 for r in rows[2:])
+            keys = all(len(r[0].replace("`", "")) <= 16 for r in rows[2:])
             # Three columns and more with sentences in them are stacked on a
             # narrow screen, each cell named by its column (data-label); any
             # table scrolls inside itself rather than widen the page.
