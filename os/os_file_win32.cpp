@@ -124,9 +124,11 @@ FileError CreateBound(const NativePath&, const NativePath& name, TemporaryFile& 
   const HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastError();
+  // Marked before anything that may allocate: memory that runs out ends the
+  // process at once, and an unmarked file would outlast it.
+  file.bound = SetDeletePending(h, true);  // else a plain named file
   file.handle = Value(h);
   file.name = name;
-  file.bound = SetDeletePending(h, true);  // else a plain named file
   return {};
 }
 
