@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "dialog/win32/system_library.h"
 #include "dialog/win32/trelk.h"
 #include "resource.h"
 #include "run/exit_status.h"
@@ -20,9 +21,18 @@ HICON LoadAppIcon(HINSTANCE instance, int metricX, int metricY) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
-  // Registers the Common Controls 6 classes the manifest asks for.
-  INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES};
-  InitCommonControlsEx(&classes);
+  // Before anything can load a DLL: the program's folder may be one that
+  // others write to (Downloads).
+  quevra::win32::SearchSystemFolderOnly();
+  // Registers the Common Controls 6 classes the manifest asks for (the
+  // side-by-side assembly is part of every Windows it names; the call is
+  // skipped only where the function cannot be had).
+  using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  if (const auto initCommonControls =
+          quevra::win32::SystemFunction<InitCommonControlsExFn>(L"comctl32.dll", "InitCommonControlsEx")) {
+    const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES};
+    initCommonControls(&classes);
+  }
   // The diagram's accessible object is handed to other processes (a screen
   // reader) through COM, on this thread, whose message loop serves their calls.
   const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));

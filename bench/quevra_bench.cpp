@@ -25,6 +25,7 @@
 #include "os/os_file.h"
 #include "exchange/output_file.h"
 #include "exchange/output_records.h"
+#include "tests/support/number_text_oracle.h"
 #include "run/run_execute.h"
 #include "wave/emission.h"
 
@@ -309,6 +310,12 @@ void BM_ToCharsShortest(benchmark::State& state) {
   ConvertRunNumbers(state, [](double v, char* out) { return std::to_chars(out, out + 32, v).ptr; });
 }
 BENCHMARK(BM_ToCharsShortest)->Unit(benchmark::kMillisecond);
+// to_chars with the same digits as NumberText (fixed with 12 decimals, or 15
+// significant digits moved into place): the tests' oracle, the same bytes.
+void BM_ToCharsSameDigits(benchmark::State& state) {
+  ConvertRunNumbers(state, [](double v, char* out) { return quevra::test::OracleNumberText(v, out); });
+}
+BENCHMARK(BM_ToCharsSameDigits)->Unit(benchmark::kMillisecond);
 
 // Peak resident memory of a quevra-run process writing the wave, measured by
 // quevra-peak-rss (see there why not from here); the largest of the iterations.

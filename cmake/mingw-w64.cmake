@@ -3,9 +3,9 @@
 # into the tests). The win32 variant would have no winpthread at all, but GCC
 # 12's has no std::mutex or std::thread: GoogleTest 1.12 does not build with it
 # on Windows, nor do the NumberText and TextValue checks. GCC 13's has both.
-# quevra.exe and quevra-run.exe carry no winpthread all the same: the only
-# thread functions they need, those of libstdc++'s exception runtime and of
-# libgcc's TLS emulation, are over Win32 in win32/thread_runtime.cpp.
+# quevra.exe and quevra-run.exe carry no winpthread all the same: built
+# without exceptions, they link neither libstdc++'s exception runtime nor
+# libgcc's TLS emulation, the only callers of thread functions there.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)

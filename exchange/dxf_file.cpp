@@ -43,77 +43,100 @@ char* Copy(std::string_view text, char* out) {
   return out + text.size();
 }
 
-// A group: its code line, then the value's text through `Convert`.
-template <char* (*Convert)(double, char*)>
-char* Group(std::string_view code, double value, char* out) {
-  out = Copy(code, out);
-  out = Convert(value, out);
-  *out++ = '\r';
-  *out++ = '\n';
-  return out;
-}
-
 }  // namespace
 
-char* DxfEntityText(const Record& record, char* out) {
-  if (const auto* a = std::get_if<ArcRecord>(&record)) {
-    out = Copy(kArcHead, out);
-    out = Group<NumberText>(" 10\r\n", a->centreX, out);
-    out = Group<NumberText>(" 20\r\n", a->centreY, out);
-    out = Group<NumberText>(" 40\r\n", a->radius, out);
-    out = Group<AngleText>(" 50\r\n", a->startAngle, out);
-    return Group<AngleText>(" 51\r\n", a->endAngle, out);
+char* DxfTexts::WriteArc(const ArcRecord& a, char* out) {
+  out = Copy(kArcHead, out);
+  out = Copy(" 10\r\n", out);
+  for (const ArcTail& t : arcTails_)
+    if (t.y == a.centreY && t.radius == a.radius && t.start == a.startAngle && t.end == a.endAngle) {
+      arcMisses_ = 0;
+      char* o = arcX_.Write(a.centreX, out);
+      std::memcpy(o, t.text, kArcTailKept);
+      return o + t.size;
+    }
+  char* const tail = arcX_.Write(a.centreX, out);
+  char* o = Copy("\r\n 20\r\n", tail);
+  o = arcY_.Write(a.centreY, o);
+  o = Copy("\r\n 40\r\n", o);
+  o = NumberText(a.radius, o);
+  o = Copy("\r\n 50\r\n", o);
+  o = AngleText(a.startAngle, o);
+  o = Copy("\r\n 51\r\n", o);
+  o = AngleText(a.endAngle, o);
+  o = Copy("\r\n", o);
+  const auto size = static_cast<std::size_t>(o - tail);
+  if (size <= kArcTailKept && KeepAfterMiss(arcMisses_)) {
+    ArcTail& t = arcTails_[olderArc_];
+    t.y = a.centreY;
+    t.radius = a.radius;
+    t.start = a.startAngle;
+    t.end = a.endAngle;
+    t.size = size;
+    std::memcpy(t.text, tail, kArcTailKept);  // a fixed size: no call; `out` has room
+    olderArc_ ^= 1;
   }
-  if (const auto* l = std::get_if<LineRecord>(&record)) {
-    out = Copy(kLineHead, out);
-    out = Group<NumberText>(" 10\r\n", l->x1, out);
-    out = Group<NumberText>(" 20\r\n", l->y1, out);
-    out = Group<NumberText>(" 11\r\n", l->x2, out);
-    return Group<NumberText>(" 21\r\n", l->y2, out);
+  return o;
+}
+
+char* DxfTexts::WriteLine(const LineRecord& l, char* out) {
+  out = Copy(kLineHead, out);
+  out = Copy(" 10\r\n", out);
+  for (const LineTail& t : lineTails_)
+    if (t.y1 == l.y1 && t.y2 == l.y2) {
+      lineMisses_ = 0;
+      char* o = lineX1_.Write(l.x1, out);
+      std::memcpy(o, t.text1, kLinePieceKept);
+      o = lineX2_.Write(l.x2, o + t.size1);
+      std::memcpy(o, t.text2, kLinePieceKept);
+      return o + t.size2;
+    }
+  char* const piece1 = lineX1_.Write(l.x1, out);
+  char* o = Copy("\r\n 20\r\n", piece1);
+  o = lineY1_.Write(l.y1, o);
+  o = Copy("\r\n 11\r\n", o);
+  const auto size1 = static_cast<std::size_t>(o - piece1);
+  char* const piece2 = lineX2_.Write(l.x2, o);
+  o = Copy("\r\n 21\r\n", piece2);
+  o = lineY2_.Write(l.y2, o);
+  o = Copy("\r\n", o);
+  const auto size2 = static_cast<std::size_t>(o - piece2);
+  if (size1 <= kLinePieceKept && size2 <= kLinePieceKept && KeepAfterMiss(lineMisses_)) {
+    LineTail& t = lineTails_[olderLine_];
+    t.y1 = l.y1;
+    t.y2 = l.y2;
+    t.size1 = size1;
+    t.size2 = size2;
+    std::memcpy(t.text1, piece1, kLinePieceKept);
+    std::memcpy(t.text2, piece2, kLinePieceKept);
+    olderLine_ ^= 1;
   }
+  return o;
+}
+
+char* DxfTexts::Write(const Record& record, char* out) {
+  if (const auto* a = std::get_if<ArcRecord>(&record)) return WriteArc(*a, out);
+  if (const auto* l = std::get_if<LineRecord>(&record)) return WriteLine(*l, out);
   return out;  // a message: a drawing has no place for it
 }
 
 os::FileError DxfFile::Open(const os::NativePath& path) {
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
-  used_ = 0;
-  error_ = file_.Open(path);
-  open_ = true;
-  Put(kHead);
-  return error_;
-}
-
-void DxfFile::Flush() {
-  if (Writing() && used_ > 0) error_ = file_.Write(buffer_.get(), used_);
-  used_ = 0;
-}
-
-void DxfFile::Put(std::string_view text) {
-  if (!Writing()) return;
-  if (kBufferSize - used_ < text.size()) Flush();
-  std::memcpy(buffer_.get() + used_, text.data(), text.size());
-  used_ += text.size();
+  const os::FileError error = file_.Open(path);
+  file_.Put(kHead);
+  return error;
 }
 
 void DxfFile::AppendRecords(std::span<const Record> records) {
-  if (!Writing()) return;
   for (const Record& record : records) {
-    if (kBufferSize - used_ < kDxfEntityMax) Flush();
-    if (!Writing()) return;
-    used_ = static_cast<std::size_t>(DxfEntityText(record, buffer_.get() + used_) - buffer_.get());
+    char* out = file_.Room(kDxfEntityMax);
+    if (out == nullptr) return;
+    file_.Advance(texts_.Write(record, out));
   }
 }
 
 os::FileError DxfFile::Close() {
-  if (!open_) return file_.Commit();  // never opened: the file's own answer
-  Put(kTail);
-  Flush();
-  if (!error_.failed()) error_ = file_.Commit();
-  else file_.Discard();
-  const os::FileError result = error_;
-  open_ = false;
-  error_ = {};
-  return result;
+  file_.Put(kTail);
+  return file_.Close();
 }
 
 }  // namespace quevra

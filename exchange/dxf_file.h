@@ -1,8 +1,9 @@
 #pragma once
 // The wave as a DXF drawing on the one layer QUEVRA-WAVE, for CAD programs other than the host: every arc
 // record an ARC entity, every line record a LINE, in record order, with the
-// digits the records carry. Written like "temp.txt": through a fixed buffer
-// into a temporary file that replaces the target only when complete.
+// digits the records carry. Written like "temp.txt", through the same
+// BufferedFile: a temporary file that replaces the target only when complete,
+// with the writing thread for long waves.
 //
 // The form is DXF R12 (AC1009) in ASCII: the one every DXF reader takes as
 // it is. R2000 and later need a handle on every object, owner links, block
@@ -10,10 +11,11 @@
 // R12 needs none of that, and its ARC and LINE are the same entities.
 
 #include <cstddef>
-#include <memory>
+#include <limits>
 #include <span>
 #include <string_view>
 
+#include "exchange/output_file.h"
 #include "exchange/output_records.h"
 #include "os/os_file.h"
 #include "os/os_types.h"
@@ -23,13 +25,49 @@ namespace quevra {
 // The longest entity text: an arc's group lines and five numbers.
 inline constexpr std::size_t kDxfEntityMax = 64 + 5 * (kNumberTextMax + 8);
 
+// The entity texts of a stream of records, DxfEntityText's bytes. As in
+// RecordTexts, what follows an arc's centre x (its y, radius and angles) and
+// each of a line's x coordinates (its y) is kept as ready text for the last
+// two sets of those values, and every coordinate goes through a FractionText
+// of its position. The radius and the angles beside no ready text are
+// converted afresh (a field's own cache, as in temp.txt, would cost the
+// Windows executable more code than a slanted DXF gains).
+class DxfTexts {
+public:
+  char* Write(const Record& record, char* out);
+
+private:
+  static constexpr std::size_t kArcTailKept = 128;  // 4 groups of numbers below 10^15
+  static constexpr std::size_t kLinePieceKept = 32;
+  static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();  // equal to nothing
+  struct ArcTail {
+    double y = kNone, radius = kNone, start = kNone, end = kNone;
+    std::size_t size = 0;
+    char text[kArcTailKept] = {};
+  };
+  struct LineTail {
+    double y1 = kNone, y2 = kNone;
+    std::size_t size1 = 0, size2 = 0;
+    char text1[kLinePieceKept] = {}, text2[kLinePieceKept] = {};
+  };
+  ArcTail arcTails_[2];
+  LineTail lineTails_[2];
+  int olderArc_ = 0, olderLine_ = 0;
+  unsigned arcMisses_ = 0, lineMisses_ = 0;  // ready texts missed in a row
+  FractionText arcX_, arcY_, lineX1_, lineY1_, lineX2_, lineY2_;
+
+  char* WriteArc(const ArcRecord& a, char* out);
+  char* WriteLine(const LineRecord& l, char* out);
+};
+
 // The entity of an arc or a line record, each group line ended by CR LF; a
 // message record has no entity and writes nothing. `out` must hold
-// kDxfEntityMax characters. Returns the end of the text.
-char* DxfEntityText(const Record& record, char* out);
+// kDxfEntityMax characters. Returns the end of the text. Inline: the
+// executables write through DxfTexts, and a function of its own would stay in
+// them unused (the PE linker keeps every function with unwind data).
+inline char* DxfEntityText(const Record& record, char* out) { return DxfTexts().Write(record, out); }
 
-// The file. The first failure on the way is kept: appending then does
-// nothing, Close returns it, and the target is as it was before Open.
+// The file.
 class DxfFile final : public RecordSink {
 public:
   // The header, the layer table and the start of the entities.
@@ -37,18 +75,11 @@ public:
   void AppendRecords(std::span<const Record> records) override;
   // The end of the entities and of the file; then the target is replaced.
   os::FileError Close();
+  bool WritingBehind() const { return file_.WritingBehind(); }
 
 private:
-  static constexpr std::size_t kBufferSize = 1 << 16;
-  os::ReplacingFile file_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t used_ = 0;
-  os::FileError error_;
-  bool open_ = false;
-
-  bool Writing() const { return open_ && !error_.failed(); }
-  void Put(std::string_view text);
-  void Flush();
+  BufferedFile file_;
+  DxfTexts texts_;
 };
 
 }  // namespace quevra

@@ -295,17 +295,6 @@ char* NumberText(double value, char* out) {
   return WriteFixed(n, decimals, o);
 }
 
-// "000" to "999", four bytes each.
-constexpr auto kThreeDigits = [] {
-  std::array<char, 4000> digits{};
-  for (int i = 0; i < 1000; ++i) {
-    digits[4 * i] = static_cast<char>('0' + i / 100);
-    digits[4 * i + 1] = static_cast<char>('0' + i / 10 % 10);
-    digits[4 * i + 2] = static_cast<char>('0' + i % 10);
-  }
-  return digits;
-}();
-
 char* FractionText::WriteInteger(std::uint64_t integer, char* out) {
   if (integer < 1000) return WriteWhole(integer, out);
   const std::uint64_t thousands = integer / 1000;
@@ -315,7 +304,11 @@ char* FractionText::WriteInteger(std::uint64_t integer, char* out) {
   }
   std::memcpy(out, thousandsText_, 16);  // at most 11 digits below 10^14
   out += thousandsSize_;
-  std::memcpy(out, kThreeDigits.data() + 4 * (integer % 1000), 4);
+  // The last three digits from the pairs' table: a table of all thousand
+  // triples would be 4 KB of each executable.
+  const auto last = static_cast<std::uint32_t>(integer % 1000);
+  *out = static_cast<char>('0' + last / 100);
+  std::memcpy(out + 1, digits::kPairs.data() + 2 * (last % 100), 2);
   return out + 3;
 }
 
@@ -336,7 +329,11 @@ char* FractionText::Write(double value, char* out) {
   const Entry* kept = nullptr;
   for (const Entry& e : entries_)
     if (e.fraction == fraction && e.shift == shift && e.decimals == decimals) kept = &e;
-  if (kept == nullptr) {
+  if (kept != nullptr) {
+    misses_ = 0;
+  } else if (!KeepAfterMiss(misses_)) {
+    return NumberText(value, out);
+  } else {
     // f = F · 10^decimals rounded half to even; F · 10^decimals < 2^52 · 10^12.
     const Uint128 scaled = static_cast<Uint128>(fraction) * kPow10[decimals];
     std::uint64_t f = static_cast<std::uint64_t>(scaled >> shift);

@@ -28,6 +28,12 @@ inline constexpr std::size_t kNumberTextMax = 320;
 char* NumberText(double value, char* out);
 std::string NumberText(double value);
 
+// Keeping a text for values to come costs work that pays only when they do
+// come. After four misses in a row (a fraction, or a record's tail, that
+// changes every time) only every sixteenth miss is kept, so that values that
+// start to repeat are still found.
+inline bool KeepAfterMiss(unsigned& misses) { return ++misses <= 4 || (misses & 15) == 0; }
+
 // NumberText for a stream of values that differ by whole numbers, as the x
 // coordinates of a wave along the x axis do from one record of a kind to the
 // next: value = I + F with the fraction F the same for all of them within a
@@ -35,7 +41,8 @@ std::string NumberText(double value);
 // count (with its carry into I) depends on F and those decimals alone, so it is
 // kept for the last two (F, decimals) and only I's digits are made afresh: its
 // last three from a table, the ones before them kept while they stay the same.
-// Any other value goes through NumberText; the bytes are always NumberText's.
+// Any other value goes through NumberText, and so do most values of a stream
+// whose fractions do not come again; the bytes are always NumberText's.
 class FractionText {
 public:
   char* Write(double value, char* out);
@@ -51,6 +58,7 @@ private:
   };
   Entry entries_[2];
   int older_ = 0;
+  unsigned misses_ = 0;  // fractions not found in a row
   // The integer part's digits but its last three, for the last value they had:
   // from one x of a wave to the next they seldom change.
   std::uint64_t thousands_ = 0;  // none: 0 is never kept

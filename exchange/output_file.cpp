@@ -1,32 +1,41 @@
 #include "exchange/output_file.h"
 
+#include <cstring>
 #include <string>
 
 namespace quevra {
 
-os::FileError OutputFile::OpenOutputFile(const os::NativePath& directory, os::Leftovers leftovers) {
+void BufferedFile::Begin() {
   EndWriteBehind();
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kRoomMax);
   current_ = buffer_.get();
-  capacity_ = kBufferSize;
+  capacity_ = kRoomMax;
   used_ = 0;
-  texts_ = RecordTexts();
   behindTried_ = false;
-  error_ = file_.Open(directory, kOutputFileName, leftovers);
   open_ = true;
-  return error_;
 }
 
-void OutputFile::EndWriteBehind() {
+os::FileError BufferedFile::Open(const os::NativePath& directory, std::string_view name,
+                                 os::Leftovers leftovers) {
+  Begin();
+  return error_ = file_.Open(directory, name, leftovers);
+}
+
+os::FileError BufferedFile::Open(const os::NativePath& path) {
+  Begin();
+  return error_ = file_.Open(path);
+}
+
+void BufferedFile::EndWriteBehind() {
   if (!behind_.Running()) return;
   const os::FileError written = behind_.Finish(Writing() ? used_ : 0);
   if (!error_.failed()) error_ = written;
   current_ = buffer_.get();
-  capacity_ = kBufferSize;
+  capacity_ = kRoomMax;
   used_ = 0;
 }
 
-void OutputFile::Flush(bool more) {
+void BufferedFile::Flush(bool more) {
   if (!Writing() || used_ == 0) {
     used_ = 0;
     return;
@@ -38,33 +47,28 @@ void OutputFile::Flush(bool more) {
     error_ = file_.Write(current_, used_);
     if (more && !error_.failed() && !behindTried_) {
       behindTried_ = true;
-      if (behind_.Start(file_, kBehindBufferSize)) capacity_ = kBehindBufferSize;
+      if (os::SeveralCpus() && behind_.Start(file_, kBehindBufferSize)) capacity_ = kBehindBufferSize;
     }
   }
   if (behind_.Running()) current_ = behind_.Buffer();
   used_ = 0;
 }
 
-void OutputFile::AppendRecords(std::span<const Record> records) {
+void BufferedFile::Put(std::string_view text) {
   if (!Writing()) return;
-  for (const Record& record : records) {
-    const std::size_t need = MaxRecordSize(record) + 2;
-    if (capacity_ - used_ < need) Flush(true);
-    if (need > capacity_) {  // a message longer than the buffer: written alone, by this thread
-      EndWriteBehind();
-      Flush(false);
-      const std::string text = RecordText(record) + "\r\n";
-      if (Writing()) error_ = file_.Write(text.data(), text.size());
-      continue;
-    }
-    char* end = texts_.Write(record, current_ + used_);
-    *end++ = '\r';
-    *end++ = '\n';
-    used_ = static_cast<std::size_t>(end - current_);
+  if (text.size() > kRoomMax) {  // written alone, by this thread
+    EndWriteBehind();
+    Flush(false);
+    if (Writing()) error_ = file_.Write(text.data(), text.size());
+    return;
+  }
+  if (char* out = Room(text.size())) {
+    std::memcpy(out, text.data(), text.size());
+    Advance(out + text.size());
   }
 }
 
-os::FileError OutputFile::CloseOutputFile() {
+os::FileError BufferedFile::Close() {
   if (!open_) return file_.Commit();  // never opened: the file's own answer
   Flush(false);
   EndWriteBehind();  // after a failure the thread may still run: it ends first
@@ -75,5 +79,28 @@ os::FileError OutputFile::CloseOutputFile() {
   error_ = {};
   return result;
 }
+
+// The ready texts are kept from an earlier file: equal values have equal texts.
+os::FileError OutputFile::OpenOutputFile(const os::NativePath& directory, os::Leftovers leftovers) {
+  return file_.Open(directory, kOutputFileName, leftovers);
+}
+
+void OutputFile::AppendRecords(std::span<const Record> records) {
+  for (const Record& record : records) {
+    const std::size_t need = MaxRecordSize(record) + 2;
+    if (need > BufferedFile::kRoomMax) {  // a message longer than the buffer
+      file_.Put(RecordText(record) + "\r\n");
+      continue;
+    }
+    char* out = file_.Room(need);
+    if (out == nullptr) return;
+    char* end = texts_.Write(record, out);
+    *end++ = '\r';
+    *end++ = '\n';
+    file_.Advance(end);
+  }
+}
+
+os::FileError OutputFile::CloseOutputFile() { return file_.Close(); }
 
 }  // namespace quevra

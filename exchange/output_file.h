@@ -15,26 +15,44 @@ namespace quevra {
 
 inline constexpr std::string_view kOutputFileName = "temp.txt";
 
-// The output file. Records go through a fixed buffer into a temporary file;
-// CloseOutputFile renames it over "temp.txt". The first failure on the way
-// (cannot create, disk full, target is a folder) is kept: appending then does
-// nothing, CloseOutputFile returns it, and the folder is as it was before
-// OpenOutputFile.
+// The buffered writing both outputs share (temp.txt and the DXF): a fixed
+// buffer into an os::ReplacingFile that replaces the target only when
+// complete. The first failure on the way (cannot create, disk full, target is
+// a folder) is kept: writing then does nothing, Close returns it, and the
+// target is as it was before Open.
 //
-// A wave of one buffer (the default run's) is written by the caller's thread
-// at the close. From the first full buffer on, a second thread writes each
-// full buffer while the next is filled (os::WriteBehind); the file is renamed
-// only after that thread has written everything and reported no failure.
-class OutputFile final : public RecordSink {
+// Output of one buffer (the default run's) is written by the caller's thread
+// at the close. From the first full buffer on, when the process may use more
+// than one CPU, a second thread writes each full buffer while the next is
+// filled (os::WriteBehind); the file is replaced only after that thread has
+// written everything and reported no failure. On one CPU the thread would only
+// take turns with the caller's, so the caller writes.
+class BufferedFile {
 public:
+  // Room() gives at least this much.
+  static constexpr std::size_t kRoomMax = 1 << 16;
+
   // `leftovers`: AlreadyRemoved where the run has just swept the folder.
-  os::FileError OpenOutputFile(const os::NativePath& directory,
-                               os::Leftovers leftovers = os::Leftovers::Remove);
-  void AppendRecords(std::span<const Record> records) override;
-  os::FileError CloseOutputFile();
+  os::FileError Open(const os::NativePath& directory, std::string_view name,
+                     os::Leftovers leftovers = os::Leftovers::Remove);
+  os::FileError Open(const os::NativePath& path);
+  bool Writing() const { return open_ && !error_.failed(); }
+  // Space for `size` bytes (at most kRoomMax) at the end of the buffer, which is
+  // written out first when it has less; null once writing has failed. Put
+  // what was written there with Advance.
+  char* Room(std::size_t size) {
+    if (capacity_ - used_ < size) Flush(true);
+    return Writing() ? current_ + used_ : nullptr;
+  }
+  void Advance(const char* end) { used_ = static_cast<std::size_t>(end - current_); }
+  // Text of any length; longer than the buffer, it is written alone.
+  void Put(std::string_view text);
+  // The rest written; then the target replaced, or after a failure left as it
+  // was. Returns the first failure.
+  os::FileError Close();
+  bool WritingBehind() const { return behind_.Running(); }
 
 private:
-  static constexpr std::size_t kBufferSize = 1 << 16;
   // Each of the write-behind thread's buffers: larger, so that the handing
   // over between the threads is rare.
   static constexpr std::size_t kBehindBufferSize = 1 << 18;
@@ -50,14 +68,29 @@ private:
   // (a process limit) the caller's thread writes, without a failed start at
   // every buffer.
   bool behindTried_ = false;
-  RecordTexts texts_;
 
-  bool Writing() const { return open_ && !error_.failed(); }
+  void Begin();
   // Writes what the buffer holds, and when more is to come, hands it to the
   // write-behind thread, starting that thread the first time.
   void Flush(bool more);
   // Back to the caller's own buffer and thread, everything handed over written.
   void EndWriteBehind();
+};
+
+// The output file: the records through a BufferedFile, renamed over
+// "temp.txt" at CloseOutputFile.
+class OutputFile final : public RecordSink {
+public:
+  // `leftovers`: AlreadyRemoved where the run has just swept the folder.
+  os::FileError OpenOutputFile(const os::NativePath& directory,
+                               os::Leftovers leftovers = os::Leftovers::Remove);
+  void AppendRecords(std::span<const Record> records) override;
+  os::FileError CloseOutputFile();
+  bool WritingBehind() const { return file_.WritingBehind(); }
+
+private:
+  BufferedFile file_;
+  RecordTexts texts_;
 };
 
 }  // namespace quevra

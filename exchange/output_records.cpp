@@ -17,25 +17,30 @@ char* RecordTexts::WriteArc(const ArcRecord& a, char* out) {
   std::memcpy(out, "ci ", 3);
   for (const ArcTail& t : arcTails_)
     if (t.y == a.centreY && t.radius == a.radius && t.start == a.startAngle && t.end == a.endAngle) {
+      arcMisses_ = 0;
       char* o = arcX_.Write(a.centreX, out + 3);
       std::memcpy(o, t.text, kArcTailKept);
       return o + t.size;
     }
-  char* o = arc_[0].Number(a.centreX, out + 3);
+  char* o = arcX_.Write(a.centreX, out + 3);
   char* const tail = o;
   *o++ = ' ';
-  o = arc_[1].Number(a.centreY, o);
+  o = arcY_.Write(a.centreY, o);
   *o++ = ' ';
-  o = arc_[2].Number(a.radius, o);
+  o = arcTail_[0].Number(a.radius, o);
   *o++ = ' ';
-  o = arc_[3].Angle(a.startAngle, o);
+  o = arcTail_[1].Angle(a.startAngle, o);
   *o++ = ' ';
-  o = arc_[4].Angle(a.endAngle, o);
+  o = arcTail_[2].Angle(a.endAngle, o);
   const auto size = static_cast<std::size_t>(o - tail);
-  if (size <= kArcTailKept) {
+  if (size <= kArcTailKept && KeepAfterMiss(arcMisses_)) {
     ArcTail& t = arcTails_[olderArc_];
-    t = {a.centreY, a.radius, a.startAngle, a.endAngle, size, {}};
-    std::memcpy(t.text, tail, size);
+    t.y = a.centreY;
+    t.radius = a.radius;
+    t.start = a.startAngle;
+    t.end = a.endAngle;
+    t.size = size;
+    std::memcpy(t.text, tail, kArcTailKept);  // a fixed size: no call; `out` has room
     olderArc_ ^= 1;
   }
   return o;
@@ -44,28 +49,32 @@ char* RecordTexts::WriteArc(const ArcRecord& a, char* out) {
 char* RecordTexts::WriteLine(const LineRecord& l, char* out) {
   for (const LineTail& t : lineTails_)
     if (t.y1 == l.y1 && t.y2 == l.y2) {
+      lineMisses_ = 0;
       char* o = lineX1_.Write(l.x1, out);
       std::memcpy(o, t.text1, kLinePieceKept);
       o = lineX2_.Write(l.x2, o + t.size1);
       std::memcpy(o, t.text2, kLinePieceKept);
       return o + t.size2;
     }
-  char* o = line_[0].Number(l.x1, out);
+  char* o = lineX1_.Write(l.x1, out);
   char* const piece1 = o;
   *o++ = ' ';
-  o = line_[1].Number(l.y1, o);
+  o = lineY1_.Write(l.y1, o);
   *o++ = ' ';
   const auto size1 = static_cast<std::size_t>(o - piece1);
-  o = line_[2].Number(l.x2, o);
+  o = lineX2_.Write(l.x2, o);
   char* const piece2 = o;
   *o++ = ' ';
-  o = line_[3].Number(l.y2, o);
+  o = lineY2_.Write(l.y2, o);
   const auto size2 = static_cast<std::size_t>(o - piece2);
-  if (size1 <= kLinePieceKept && size2 <= kLinePieceKept) {
+  if (size1 <= kLinePieceKept && size2 <= kLinePieceKept && KeepAfterMiss(lineMisses_)) {
     LineTail& t = lineTails_[olderLine_];
-    t = {l.y1, l.y2, size1, size2, {}, {}};
-    std::memcpy(t.text1, piece1, size1);
-    std::memcpy(t.text2, piece2, size2);
+    t.y1 = l.y1;
+    t.y2 = l.y2;
+    t.size1 = size1;
+    t.size2 = size2;
+    std::memcpy(t.text1, piece1, kLinePieceKept);
+    std::memcpy(t.text2, piece2, kLinePieceKept);
     olderLine_ ^= 1;
   }
   return o;

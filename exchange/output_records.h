@@ -85,10 +85,12 @@ private:
 // text for the last two sets of those values: along a wave parallel to the x
 // axis only the x coordinates change from one record of a kind to the next
 // (the step's y is 0, so every y is its turn's), and the rest is copied. Any
-// other record writes its numbers through the FieldText of its kind and
-// position. The x coordinates beside a ready text go through a FractionText
-// of their position. Equal values have equal texts, so the bytes are those of
-// RecordText. `out` must hold kRecordTextMax characters for an arc or a line,
+// other record writes its radius and angles through the FieldText of their
+// position. Every coordinate goes through a FractionText of its position: in
+// any direction whose step has whole components (3:4, the axes) a coordinate
+// differs from the one two records before by a whole number, and its fraction's
+// text is found again. Equal values have equal texts, so the bytes are those
+// of RecordText. `out` must hold kRecordTextMax characters for an arc or a line,
 // the message and its prefix for a message.
 class RecordTexts {
 public:
@@ -113,8 +115,9 @@ private:
   ArcTail arcTails_[2];
   LineTail lineTails_[2];
   int olderArc_ = 0, olderLine_ = 0;  // the ready text the next new one replaces
-  FieldText arc_[5], line_[4];
-  FractionText arcX_, lineX1_, lineX2_;  // the x coordinates beside a ready text
+  unsigned arcMisses_ = 0, lineMisses_ = 0;  // ready texts missed in a row
+  FieldText arcTail_[3];  // radius, start, end
+  FractionText arcX_, arcY_, lineX1_, lineY1_, lineX2_, lineY2_;
 
   char* WriteArc(const ArcRecord& a, char* out);
   char* WriteLine(const LineRecord& l, char* out);

@@ -160,6 +160,10 @@ struct ThreadSlot {
   void* context = nullptr;
 };
 
+// Whether this process may run on more than one CPU (its affinity): a second
+// thread helps only then. True when the system does not say.
+bool SeveralCpus();
+
 // Writes a ReplacingFile's data on a thread of its own while the caller fills
 // the next buffer: a ring of kBuffers buffers, each handed to the thread when
 // full and given back once written. For data of many buffers only; one buffer

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -393,3 +394,14 @@ void DeleteSemaphore(std::intptr_t& semaphore) {
 }
 
 }  // namespace quevra::os::sys
+
+namespace quevra::os {
+
+bool SeveralCpus() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return true;  // unknown: as before
+  return CPU_COUNT(&cpus) > 1;
+}
+
+}  // namespace quevra::os

@@ -124,9 +124,11 @@ FileError CreateBound(const NativePath&, const NativePath& name, TemporaryFile& 
   const HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastError();
+  // Marked before anything that may allocate: memory that runs out ends the
+  // process at once, and an unmarked file would outlast it.
+  file.bound = SetDeletePending(h, true);  // else a plain named file
   file.handle = Value(h);
   file.name = name;
-  file.bound = SetDeletePending(h, true);  // else a plain named file
   return {};
 }
 
@@ -465,3 +467,13 @@ void DeleteSemaphore(std::intptr_t& semaphore) {
 }
 
 }  // namespace quevra::os::sys
+
+namespace quevra::os {
+
+bool SeveralCpus() {
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return true;  // unknown: as before
+  return (process & (process - 1)) != 0;
+}
+
+}  // namespace quevra::os

@@ -64,6 +64,10 @@ constexpr std::string_view TextOf(Message message) {
 
 namespace messages {
 
+// The Windows executables' answer when memory runs out (they end: quevra-run
+// with status 3, the dialog after its message box).
+inline constexpr std::string_view kOutOfMemory = "メモリが足りません。";
+
 // The third line of the two file messages, before the folder's name.
 inline constexpr std::string_view kFolderLabel = "作業フォルダ: ";
 // After the label where the system cannot name the folder: a current folder

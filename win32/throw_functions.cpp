@@ -1,18 +1,17 @@
-// libstdc++'s throw functions, defined here for the Windows executables. The
-// library keeps all of them in one object: the first one a program needs links
-// every one, and with them the old ABI's copy-on-write string and
-// std::random_device that the exception types' string constructors reach,
-// some 57 KB of a 240 KB exe. Each of these throws the exception the
-// library's own would, with the same what() text, and links only what that
-// exception needs. All of them are defined, so the library's object is never
-// wanted beside them (it would be a duplicate definition).
+// libstdc++'s throw functions, defined here for the Windows executables,
+// which are built without exceptions: each answers the user and ends the
+// process (win32/runtime_failure.h) with the text the library's exception
+// would carry, or as memory that ran out for bad_alloc. The library keeps all
+// of them in one object, which throws, and links the exception runtime and
+// the unwinder, the old ABI's copy-on-write string and std::random_device that
+// the exception types' string constructors reach. All of them are defined, so
+// the library's object is never wanted beside them (it would be a duplicate
+// definition); so is std::function's, whose object (functional.o) throws too.
 
 #include <cstdarg>
 #include <cstddef>
-#include <exception>
-#include <new>
-#include <stdexcept>
-#include <typeinfo>
+
+#include "win32/runtime_failure.h"
 
 namespace {
 
@@ -50,20 +49,23 @@ void FormatRangeMessage(char* out, std::size_t size, const char* format, std::va
 
 namespace std {
 
-void __throw_bad_exception() { throw bad_exception(); }
-void __throw_bad_alloc() { throw bad_alloc(); }
-void __throw_bad_array_new_length() { throw bad_array_new_length(); }
-void __throw_bad_cast() { throw bad_cast(); }
-void __throw_bad_typeid() { throw bad_typeid(); }
-void __throw_logic_error(const char* what) { throw logic_error(what); }
-void __throw_domain_error(const char* what) { throw domain_error(what); }
-void __throw_invalid_argument(const char* what) { throw invalid_argument(what); }
-void __throw_length_error(const char* what) { throw length_error(what); }
-void __throw_out_of_range(const char* what) { throw out_of_range(what); }
-void __throw_runtime_error(const char* what) { throw runtime_error(what); }
-void __throw_range_error(const char* what) { throw range_error(what); }
-void __throw_overflow_error(const char* what) { throw overflow_error(what); }
-void __throw_underflow_error(const char* what) { throw underflow_error(what); }
+using quevra::win32::AnswerAndEnd;
+
+void __throw_bad_exception() { AnswerAndEnd("std::bad_exception"); }
+void __throw_bad_alloc() { AnswerAndEnd(nullptr); }
+void __throw_bad_array_new_length() { AnswerAndEnd(nullptr); }
+void __throw_bad_cast() { AnswerAndEnd("std::bad_cast"); }
+void __throw_bad_typeid() { AnswerAndEnd("std::bad_typeid"); }
+void __throw_logic_error(const char* what) { AnswerAndEnd(what); }
+void __throw_domain_error(const char* what) { AnswerAndEnd(what); }
+void __throw_invalid_argument(const char* what) { AnswerAndEnd(what); }
+void __throw_length_error(const char* what) { AnswerAndEnd(what); }
+void __throw_out_of_range(const char* what) { AnswerAndEnd(what); }
+void __throw_runtime_error(const char* what) { AnswerAndEnd(what); }
+void __throw_range_error(const char* what) { AnswerAndEnd(what); }
+void __throw_overflow_error(const char* what) { AnswerAndEnd(what); }
+void __throw_underflow_error(const char* what) { AnswerAndEnd(what); }
+void __throw_bad_function_call() { AnswerAndEnd("bad_function_call"); }
 
 void __throw_out_of_range_fmt(const char* format, ...) {
   // The library's messages hold two numbers and a short name at most.
@@ -72,7 +74,7 @@ void __throw_out_of_range_fmt(const char* format, ...) {
   va_start(args, format);
   FormatRangeMessage(text, sizeof text, format, args);
   va_end(args);
-  throw out_of_range(text);
+  AnswerAndEnd(text);
 }
 
 }  // namespace std

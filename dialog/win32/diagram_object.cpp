@@ -5,6 +5,7 @@
 #include <new>
 
 #include "dialog/parameter_form.h"
+#include "dialog/win32/system_library.h"
 #include "win32/text_convert.h"
 
 namespace quevra::win32 {
@@ -139,18 +140,26 @@ private:
 
 // The object for a WM_GETOBJECT that asks for the client area; 0 (the
 // system then answers for the window) otherwise or when it cannot be made.
+// oleacc is loaded at the first such question, which only a client of the
+// accessibility interface (a screen reader, which has oleacc itself) asks;
+// without it the system's own object serves, with no name or description.
 LRESULT AccessibleObject(HWND window, WPARAM flags, LPARAM objectId) {
   if (static_cast<LONG>(static_cast<DWORD>(objectId)) != OBJID_CLIENT) return 0;
+  using CreateStdAccessibleObjectFn = HRESULT(WINAPI*)(HWND, LONG, REFIID, void**);
+  using LresultFromObjectFn = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
+  static const auto createStandard =
+      SystemFunction<CreateStdAccessibleObjectFn>(L"oleacc.dll", "CreateStdAccessibleObject");
+  static const auto lresultFromObject = SystemFunction<LresultFromObjectFn>(L"oleacc.dll", "LresultFromObject");
+  if (createStandard == nullptr || lresultFromObject == nullptr) return 0;
   IAccessible* standard = nullptr;
-  if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible),
-                                       reinterpret_cast<void**>(&standard))))
+  if (FAILED(createStandard(window, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&standard))))
     return 0;
   auto* object = new (std::nothrow) DiagramAccessible(window, standard);
   if (object == nullptr) {
     standard->Release();
     return 0;
   }
-  const LRESULT result = LresultFromObject(__uuidof(IAccessible), flags, static_cast<IAccessible*>(object));
+  const LRESULT result = lresultFromObject(__uuidof(IAccessible), flags, static_cast<IAccessible*>(object));
   object->Release();  // the system holds its own reference now, if it took one
   // A failure comes back as an HRESULT: the system's own object then serves.
   return FAILED(static_cast<HRESULT>(result)) ? 0 : result;

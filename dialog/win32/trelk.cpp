@@ -1,11 +1,9 @@
 #include "dialog/win32/trelk.h"
 
 #include <imm.h>
-#include <uxtheme.h>
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <optional>
 #include <span>
 
@@ -14,6 +12,7 @@
 #include "dialog/win32/diagram_object.h"
 #include "dialog/win32/dpi.h"
 #include "dialog/win32/field_font.h"
+#include "dialog/win32/system_library.h"
 #include "run/messages.h"
 #include "run/run_execute.h"
 #include "win32/system_message.h"
@@ -85,6 +84,15 @@ int TextWidth(HWND control, HFONT font) {
   SelectObject(dc, old);
   ReleaseDC(control, dc);
   return extent.cx;
+}
+
+// A theme draws a group box's caption in its own colour (blue in some);
+// unthemed, the frame's caption is in the window-text colour. Without
+// uxtheme there is no theme to take off.
+void Unthemed(HWND control) {
+  using SetWindowThemeFn = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+  static const auto setWindowTheme = SystemFunction<SetWindowThemeFn>(L"uxtheme.dll", "SetWindowTheme");
+  if (setWindowTheme != nullptr) setWindowTheme(control, L"", L"");
 }
 
 }  // namespace
@@ -207,9 +215,7 @@ void Trelk::OnCreate() {
     const HWND control = CreateWindowExW(
         cls.exStyle, cls.className, Widen(row.caption).c_str(), kChildStyle | cls.style, 0, 0, 0,
         0, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), instance_, nullptr);
-    // A theme draws a group box's caption in its own colour (blue in some);
-    // unthemed, the frame's caption is in the window-text colour.
-    if (row.kind == form::ControlKind::GroupFrame) SetWindowTheme(control, L"", L"");
+    if (row.kind == form::ControlKind::GroupFrame) Unthemed(control);
     if (row.kind == form::ControlKind::TextField) {
       // Limits typing and pasting alike.
       SendMessageW(control, EM_SETLIMITTEXT, static_cast<WPARAM>(row.maxLength), 0);
@@ -311,33 +317,25 @@ void Trelk::Execute() {
   const std::string radius = GetText(Field::Text2);
   const std::string width = GetText(Field::Text3);
   const RunInput input{height, radius, width, GetCheck(Option::Check1)};
-  std::optional<Message> message;  // none for a failure of the run itself
-  std::wstring text;
-  try {
-    const RunOutcome outcome = RunExecute(input, L".");
-    if (outcome.action == RunOutcome::Action::EndProcess) {
-      EndProcess(outcome.exitStatus);
-      return;
-    }
-    message = outcome.message;
-    text = Widen(TextOf(outcome.message));
-    // A file that cannot be read or written: the system's reason below, in
-    // the user's language, and the folder where it was.
-    if (outcome.error.failed())
-      text += L"\n" + SystemMessage(outcome.error.code) + L"\n" + Widen(messages::kFolderLabel) +
-              outcome.folder;
-  } catch (const std::exception& e) {
-    // Nothing may unwind through the window procedure: say what happened and
-    // stay open, as for the run's own messages.
-    text = Widen(e.what());
+  // A fault the run cannot answer (memory that runs out) ends the process
+  // with a message box of its own (app/answer_and_end.cpp).
+  const RunOutcome outcome = RunExecute(input, L".");
+  if (outcome.action == RunOutcome::Action::EndProcess) {
+    EndProcess(outcome.exitStatus);
+    return;
   }
+  const Message message = outcome.message;
+  std::wstring text = Widen(TextOf(outcome.message));
+  // A file that cannot be read or written: the system's reason below, in
+  // the user's language, and the folder where it was.
+  if (outcome.error.failed())
+    text += L"\n" + SystemMessage(outcome.error.code) + L"\n" + Widen(messages::kFolderLabel) + outcome.folder;
   MessageBoxW(hwnd_, text.c_str(), kMessageTitle, MB_OK | MB_ICONEXCLAMATION);
-  if (!message) return;
   // To the field the message is about, selected for the corrected value. The
   // activation that follows the box gives the focus to focus_, whether it
   // comes before MessageBoxW returns or after.
   const std::optional<Field> field =
-      FieldOfMessage(*message, IsWindowEnabled(Control(ids::kText3)) != FALSE);
+      FieldOfMessage(message, IsWindowEnabled(Control(ids::kText3)) != FALSE);
   if (!field) return;
   focus_ = Control(static_cast<int>(*field));
   MoveFocus(focus_);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -19,7 +20,10 @@
 #include <sys/stat.h>
 #endif
 
+#include "run/run_execute.h"
+#include "support/collect.h"
 #include "support/temp_dir.h"
+#include "wave/emission.h"
 
 namespace quevra {
 namespace {
@@ -165,6 +169,40 @@ TEST(DxfFileTest, KeepsTheOldFileUntilCloseAndStreamsWhole) {
   ASSERT_FALSE(out.Close().failed());
   const std::string text = ReadAll(dir.path() / "w.dxf");
   EXPECT_NE(text.find("ENTITIES\r\n" + entities + "  0\r\nENDSEC\r\n"), std::string::npos);
+}
+
+// Whole waves, along the axes (where the ready texts after the x coordinates
+// are copied) and slanted (where they never fit), with overlapping turns,
+// separate ones and a fractional width, long enough for the writing thread:
+// the file's entities are those of each record written on its own.
+TEST(DxfFileTest, WavesInEveryDirectionWriteTheEntitiesOfTheirRecords) {
+  const HostPoints directions[] = {
+      {{0, 0}, {30000, 0}}, {{0, 0}, {-30000, 0}},      {{0, 0}, {0, -30000}},
+      {{5, 7}, {21260, 21280}}, {{-1e5, 3}, {-70000, -1.5}},
+  };
+  const double fields[][2] = {{20, 30}, {10, 30}, {10, 20.25}};
+  for (const auto& [radius, width] : fields)
+    for (const HostPoints& points : directions) {
+      const WavePlan plan = PlanWave({100, radius, width, false}, points);
+      ASSERT_TRUE(plan.wave) << TextOf(plan.refusal);
+      test::CollectingSink sink;
+      EmitWave(*plan.wave, sink);
+      test::TempDir dir;
+      DxfFile out;
+      ASSERT_FALSE(out.Open((dir.path() / "w.dxf").native()).failed());
+      std::string entities;
+      for (std::size_t i = 0; i < sink.records.size(); i += 4) {  // the wave's groups of up to four
+        const auto group = std::span(sink.records).subspan(i, std::min<std::size_t>(4, sink.records.size() - i));
+        out.AppendRecords(group);
+        for (const Record& r : group) entities += EntityText(r);
+      }
+      ASSERT_GT(entities.size(), std::size_t{1} << 17);
+      EXPECT_EQ(out.WritingBehind(), os::SeveralCpus());
+      ASSERT_FALSE(out.Close().failed());
+      const std::string text = ReadAll(dir.path() / "w.dxf");
+      EXPECT_NE(text.find("ENTITIES\r\n" + entities + "  0\r\nENDSEC\r\n"), std::string::npos)
+          << points.direction.x << ", " << points.direction.y << ", radius " << radius << ", width " << width;
+    }
 }
 
 // A fault at each step of the protocol: the target refused at Open, the

@@ -13,6 +13,13 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
+
 #include "run/run_execute.h"
 #include "support/collect.h"
 #include "support/temp_dir.h"
@@ -179,6 +186,73 @@ TEST(OutputFileTest, WavesInEveryDirectionWriteTheTextsOfTheirRecords) {
       EXPECT_EQ(WrittenThroughOutputFile(sink.records), FreshTexts(sink.records))
           << points.direction.x << ", " << points.direction.y << ", radius " << radius << ", width " << width;
     }
+}
+
+// The process held to one CPU of those it had, for the test's length.
+class OneCpu {
+public:
+  OneCpu() {
+#ifdef _WIN32
+    DWORD_PTR system = 0;
+    held_ = GetProcessAffinityMask(GetCurrentProcess(), &saved_, &system) &&
+            SetProcessAffinityMask(GetCurrentProcess(), saved_ & (~saved_ + 1));
+#else
+    CPU_ZERO(&saved_);
+    if (sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    held_ = sched_setaffinity(0, sizeof one, &one) == 0;
+#endif
+  }
+  ~OneCpu() {
+    if (!held_) return;
+#ifdef _WIN32
+    SetProcessAffinityMask(GetCurrentProcess(), saved_);
+#else
+    sched_setaffinity(0, sizeof saved_, &saved_);
+#endif
+  }
+  OneCpu(const OneCpu&) = delete;
+  OneCpu& operator=(const OneCpu&) = delete;
+  bool held() const { return held_; }
+
+private:
+  bool held_ = false;
+#ifdef _WIN32
+  DWORD_PTR saved_ = 0;
+#else
+  cpu_set_t saved_;
+#endif
+};
+
+// A long wave starts the writing thread only where the process may use more
+// than one CPU; on one the caller writes, with the same bytes.
+TEST(OutputFileTest, OnOneCpuNoSecondThreadStarts) {
+  const WavePlan plan = PlanWave({100, 20, 30, false}, {{0, 0}, {90040, 0}});
+  ASSERT_TRUE(plan.wave);
+  test::CollectingSink sink;
+  EmitWave(*plan.wave, sink);
+  const auto writes = [&](bool expectBehind) {
+    test::TempDir dir;
+    OutputFile out;
+    ASSERT_FALSE(out.OpenOutputFile(dir.path()).failed());
+    out.AppendRecords(sink.records);
+    EXPECT_EQ(out.WritingBehind(), expectBehind);
+    ASSERT_FALSE(out.CloseOutputFile().failed());
+    EXPECT_EQ(ReadAll(dir.path() / "temp.txt"), FreshTexts(sink.records));
+  };
+  {
+    const OneCpu one;
+    if (!one.held()) GTEST_SKIP() << "the affinity cannot be set here";
+    EXPECT_FALSE(os::SeveralCpus());
+    writes(false);
+  }
+  if (os::SeveralCpus()) writes(true);
 }
 
 TEST(OutputFileTest, TargetFolderFailsAndLeavesNoTemporaryFile) {

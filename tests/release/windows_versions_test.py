@@ -33,6 +33,7 @@ WINDOWS_7 = {
         GetConsoleMode GetCurrentProcess GetCurrentProcessId GetCurrentThreadId GetExitCodeProcess
         GetFileAttributesW GetFileInformationByHandle GetFileSizeEx GetFileType GetFullPathNameW
         GetLastError GetModuleFileNameW GetModuleHandleA GetModuleHandleW GetProcAddress
+        GetCommandLineW GetProcessAffinityMask GetSystemDirectoryW
         GetProcessHeap GetStartupInfoW GetStdHandle GetSystemTimeAsFileTime HeapAlloc HeapFree
         InitializeCriticalSection
         LeaveCriticalSection LoadLibraryA LoadLibraryExW LoadLibraryW LocalFree MoveFileExW MulDiv
@@ -42,7 +43,7 @@ WINDOWS_7 = {
         VirtualProtect VirtualQuery WaitForSingleObject WideCharToMultiByte WriteConsoleW WriteFile
     """,
     "user32.dll": """
-        AdjustWindowRectEx BeginPaint CreateWindowExW DefWindowProcW DestroyIcon DestroyWindow
+        AdjustWindowRectEx BeginPaint CreateWindowExW GetActiveWindow DefWindowProcW DestroyIcon DestroyWindow
         DispatchMessageW EnableWindow EndPaint FillRect GetClientRect GetDC GetDlgItem GetFocus
         GetMessageW GetSysColor GetSysColorBrush GetSystemMetrics GetWindowLongW GetWindowTextLengthW
         GetWindowTextW InvalidateRect IsChild IsDialogMessageW IsWindowEnabled LoadCursorW LoadImageW
@@ -62,7 +63,7 @@ WINDOWS_7 = {
     "oleaut32.dll": "SysAllocString SysFreeString VariantInit",
     "msvcrt.dll": """
         __doserrno __iob_func __p__commode __p__fmode __p__wcmdln __set_app_type __setusermatherr
-        __wgetmainargs __winitenv _amsg_exit _cexit _commode _errno _fileno _fmode _initterm _iob
+        __wgetmainargs __winitenv _amsg_exit _cexit _commode _errno _exit _fileno _fmode _initterm _iob
         _onexit _setmode _wcmdln abort atan calloc exit ferror fflush fprintf fputc fputs free fwrite
         malloc memchr memcmp memcpy memmove memset realloc signal strcmp strlen strncmp vfprintf wcslen
     """,

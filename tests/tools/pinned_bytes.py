@@ -168,6 +168,28 @@ WAVES = [
         "wine": ("7392de5209c0ff019c319faf4f6f0c4901acfeb03109da40762dc355c70497fb",
                  "afa609e18c63e0950613c307e51c4f40ec119cdbbcef618b80685017786504d4"),
     }),
+    # A path: one wave per segment, a zero-length one skipped, into one file.
+    ("path of three segments", None,
+     ["--path", "0,0;300,0;300,0;300,240.5;-50.25,400"], {
+        "native": ("cfb2347cb3ffa3576e400a45f17111ef2b2658def6da52e9bee2be4132fa9d72",
+                   "715f4c71486d3065fc9908b405c89070f991b961c239d07ecfa7b2653ac19d78"),
+        "wine": ("cfb2347cb3ffa3576e400a45f17111ef2b2658def6da52e9bee2be4132fa9d72",
+                 "715f4c71486d3065fc9908b405c89070f991b961c239d07ecfa7b2653ac19d78"),
+    }),
+    # Longer than the writer's buffer: written by the second thread where the
+    # process has more than one CPU, by its own where it has one.
+    ("long, along +x", b"hp1 0 0 0 0\r\nhp2 0 0 60040 0\r\n", [], {
+        "native": ("84109659edcae5cda967802cd5e9d1a90d0228cb86e15be2b755f4ba2d0f6c69",
+                   "c919d000ca154d21b289aca89c2bed47346019a72f8ea682b61f757c378503ac"),
+        "wine": ("84109659edcae5cda967802cd5e9d1a90d0228cb86e15be2b755f4ba2d0f6c69",
+                 "c919d000ca154d21b289aca89c2bed47346019a72f8ea682b61f757c378503ac"),
+    }),
+    ("long, slanted 3:4", b"hp1 0 0 0 0\r\nhp2 0 0 48032 36024\r\n", [], {
+        "native": ("e1c32afcbc0e1d48952fd7ab473ae2b991d0e70f22b946925e7a5833a789ea51",
+                   "e2fadb0f9a29dc8465b5b1adcca56fcbd54ff9aabc63cf7f62ca65fe23490f98"),
+        "wine": ("e1c32afcbc0e1d48952fd7ab473ae2b991d0e70f22b946925e7a5833a789ea51",
+                 "e2fadb0f9a29dc8465b5b1adcca56fcbd54ff9aabc63cf7f62ca65fe23490f98"),
+    }),
     ("identical points: the message", b"hp1 0 0 0 0\r\nhp2 0 0 0 0\r\n", [], {
         "native": ("10804a75b3c85167cda274bc1c325d47123e4dc813dc389edca99a49bffbd323",
                    None),

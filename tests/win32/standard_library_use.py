@@ -2,7 +2,8 @@
 the locale or the iostreams: any of them links libstdc++'s locale and code
 conversion machinery (some 430 KB) into the executables. Nor of a thread
 library: no thread_local (libgcc's emulation), no guarded static locals, no
-pthread call, no std::thread; the toolchain's winpthread is 26 KB. Reads the
+pthread call, no std::thread; the toolchain's winpthread is 26 KB. Nor of the
+exception runtime: they are built without exceptions. Reads the
 undefined symbols of their objects and libraries with the target's nm, and
 the linker's maps of the executables for the library members they hold.
 Usage: standard_library_use.py NM [--map MAP]... FILE..."""
@@ -14,16 +15,21 @@ import unittest
 ARGS = sys.argv[1:]
 NM = ARGS.pop(0)
 MAPS = [ARGS[i + 1] for i, a in enumerate(ARGS) if a == "--map"]
-FILES = [a for i, a in enumerate(ARGS) if a != "--map" and (i == 0 or ARGS[i - 1] != "--map")]
+OWN_START = [ARGS[i + 1] for i, a in enumerate(ARGS) if a == "--own-start"]
+ARGS = [a for i, a in enumerate(ARGS) if a != "--own-start" and (i == 0 or ARGS[i - 1] != "--own-start")]
+# A target's objects come as one argument, separated by semicolons.
+FILES = [f for i, a in enumerate(ARGS) if a != "--map" and (i == 0 or ARGS[i - 1] != "--map") for f in a.split(";")]
 FORBIDDEN = re.compile(r"std::(__cxx11::)?(filesystem|locale|codecvt|ios_base|basic_ios|basic_[io]stream|"
                        r"basic_[io]?stringstream|basic_[io]?fstream|wstring_convert)\b")
 THREADS = re.compile(r"^(pthread_\w+|__emutls_\w+|__cxa_guard_\w+|_beginthreadex)$|std::(thread|jthread|mutex)\b")
-# Library members the executables do without: the thread library, and the
-# objects that our own throw functions, exception classes and decimal reader
-# keep out (with the copy-on-write string and std::random_device they bring).
-MEMBERS = re.compile(r"^\s*\S*(libwinpthread|libpthread)\S*\.a\(|"
-                     r"libstdc\+\+\.a\((functexcept|cow-stdexcept|stdexcept|cow-string-inst|random|"
-                     r"floating_from_chars|guard)\.o\)")
+# Library members the executables do without: the thread library; the
+# exception runtime and the unwinder, as they are built without exceptions;
+# and the objects that our own throw functions, operator new and decimal
+# reader keep out (libstdc++'s throw, and bring the copy-on-write string and
+# std::random_device).
+MEMBERS = re.compile(r"^\s*\S*(libwinpthread|libpthread|libgcc_eh)\S*\.a\(|"
+                     r"libstdc\+\+\.a\((functexcept|functional|cow-stdexcept|stdexcept|cow-string-inst|random|"
+                     r"floating_from_chars|guard|eh_\w+|new_op|new_opnt|vterminate|cp-demangle)\.o\)")
 
 
 def undefined(path):
@@ -58,9 +64,24 @@ class StandardLibraryUse(unittest.TestCase):
         for path in MAPS:
             with self.subTest(map=path):
                 members = linked_members(path)
-                # The reading works: the C++ runtime's exception support is there.
-                self.assertTrue(any("eh_personality.o" in m for m in members), f"no members read from {path}")
+                # The reading works: the C runtime's start-up is there.
+                self.assertTrue(any("libmingw32.a(" in m for m in members), f"no members read from {path}")
                 self.assertEqual([m for m in members if MEMBERS.search(m)], [])
+
+
+    def test_nothing_for_the_start_up_code_they_do_without(self):
+        """Our entry points run no static constructor and apply no
+        pseudo-relocation (a data import mingw's start-up would patch):
+        the executables they start must need neither."""
+        self.assertTrue(OWN_START, "no linker map given")
+        for path in OWN_START:
+            with self.subTest(map=path):
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+                self.assertRegex(text, r"__rt_psrelocs_size = ", "no pseudo-relocation list in the map")
+                self.assertRegex(text, r"0x0+\s+__rt_psrelocs_size = ")
+                self.assertIn("__CTOR_LIST__ = .", text, "no constructor list in the map")
+                self.assertEqual(re.findall(r"^ \.ctors\S*\s+0x[0-9a-f]+\s+0x[0-9a-f]+\s+(\S+)", text, re.MULTILINE), [])
 
 
 if __name__ == "__main__":
