@@ -1,9 +1,10 @@
-// The Win32 primitives of os_file: HANDLEs, GetLastError, files marked for
-// deletion until they are complete.
+// The Win32 primitives of os_file (HANDLEs, GetLastError, files marked for
+// deletion until they are complete) and the Win32 side of os_platform.h.
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "os/os_platform.h"
 #include "os/os_primitives.h"
 
 namespace quevra::os {

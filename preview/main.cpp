@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "os/os_file.h"
+#include "os/os_platform.h"
 #include "exchange/host_files.h"
 #include "exchange/point_file.h"
 #include "quevra_version.h"

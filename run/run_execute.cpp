@@ -8,6 +8,7 @@
 #include "exchange/point_file.h"
 #include "exchange/text_value.h"
 #include "os/os_file.h"
+#include "os/os_platform.h"
 #include "run/messages.h"
 #include "wave/arc_angles.h"
 #include "wave/element_table.h"
