@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -28,6 +29,7 @@
 
 #include <cstdlib>
 
+#include "win32/console_text.h"
 #include "win32/system_message.h"
 #include "win32/text_convert.h"
 #else
@@ -65,9 +67,20 @@ quevra::os::FileError LastWriteError() {
 #endif
 }
 
+// Text to a standard stream: on Windows as characters when it is a console.
+// 0, or the system's code of a console write's failure.
+std::uint32_t Write(std::FILE* stream, std::string_view text) {
+#ifdef _WIN32
+  return quevra::win32::WriteText(stream, text);
+#else
+  std::fwrite(text.data(), 1, text.size(), stream);
+  return 0;
+#endif
+}
+
 void WriteLine(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fputc('\n', stderr);
+  Write(stderr, text);
+  Write(stderr, "\n");
 }
 
 constexpr std::string_view kUsage =
@@ -183,9 +196,9 @@ Options Parse(const std::vector<std::string>& args, const std::vector<quevra::os
 // Standard output, which may be a full disk or a closed pipe: exit 0 only
 // when every byte got there.
 int Print(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return quevra::kExitWritten;
-  const quevra::os::FileError error = LastWriteError();
+  const std::uint32_t console = Write(stdout, text);
+  if (console == 0 && std::fflush(stdout) == 0 && !std::ferror(stdout)) return quevra::kExitWritten;
+  const quevra::os::FileError error = console != 0 ? quevra::os::FileError{console} : LastWriteError();
   WriteLine(kStdoutUnwritable);
   WriteLine(Reason(error));
   return quevra::kExitMessage;
@@ -255,7 +268,7 @@ int Run(const std::vector<std::string>& args, const std::vector<quevra::os::Nati
       pairError = std::string(name) + " は数値の X,Y で指定してください（例: " + name + " 0,0）: " + *text;
   if (pairError.empty() && o.path != nullptr) pairError = PathError(*o.path);
   if (!o.error.empty() || !pairError.empty()) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+    Write(stderr, kUsage);
     WriteLine(o.error.empty() ? pairError : o.error);
     return quevra::kExitUsage;
   }
@@ -264,7 +277,7 @@ int Run(const std::vector<std::string>& args, const std::vector<quevra::os::Nati
   if (const std::string_view host =
           o.dxf != nullptr ? quevra::HostFileAt(*o.dxf, quevra::os::AsciiPath(".")) : std::string_view{};
       !host.empty()) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+    Write(stderr, kUsage);
     WriteLine(host == "temp.txt" ? "--dxf の書き出し先が出力ファイル temp.txt と同じファイルです。"
                                  : "--dxf の書き出し先が点ファイル jwc_temp.txt と同じファイルです。");
     return quevra::kExitUsage;
@@ -286,7 +299,8 @@ int Run(const std::vector<std::string>& args, const std::vector<quevra::os::Nati
 // texts: the ANSI code page's best-fit mapping would turn "１２" into 12. A
 // file name stays in UTF-16, as the system gave it.
 int wmain(int argc, wchar_t** argv) {
-  // The message in the same bytes as the native build's: UTF-8, ended by LF.
+  // To a file or a pipe the message in the same bytes as the native build's:
+  // UTF-8, ended by LF. A console gets characters (Write).
   _setmode(_fileno(stderr), _O_BINARY);
   std::vector<std::string> args;
   std::vector<quevra::os::NativePath> paths;

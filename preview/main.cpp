@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -29,6 +30,7 @@
 #include <io.h>
 #include <stdlib.h>
 
+#include "win32/console_text.h"
 #include "win32/system_message.h"
 #include "win32/text_convert.h"
 #endif
@@ -69,9 +71,27 @@ FileError StandardOutputError() {
   return {static_cast<std::uint32_t>(errno != 0 ? errno : EIO)};
 }
 
+// A message on standard error, formatted as printf does; on Windows as
+// characters when standard error is a console.
+[[gnu::format(printf, 1, 2)]] void Say(const char* format, ...) {
+  std::va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+#ifdef _WIN32
+  (void)quevra::win32::WriteText(stderr, text);
+#else
+  std::fwrite(text.data(), 1, text.size(), stderr);
+#endif
+}
+
 // "cannot read PATH" or "cannot write PATH", and the system's reason below it.
 void FileMessage(const char* what, const std::string& path, FileError error) {
-  std::fprintf(stderr, "quevra-preview: cannot %s %s\n%s\n", what, path.c_str(), Reason(error).c_str());
+  Say("quevra-preview: cannot %s %s\n%s\n", what, path.c_str(), Reason(error).c_str());
 }
 
 // Feeds `reader` the whole file, one pass; `bytes` what it read.
@@ -111,8 +131,8 @@ struct FirstPass : quevra::preview::RecordVisitor {
     ++elements;
   }
   void OnProblem(const quevra::preview::Problem& p) override {
-    std::fprintf(stderr, "%s:%llu: %s%s\n", input.c_str(), static_cast<unsigned long long>(p.line),
-                 p.what.c_str(), p.skipped ? "; line skipped" : "");
+    Say("%s:%llu: %s%s\n", input.c_str(), static_cast<unsigned long long>(p.line), p.what.c_str(),
+        p.skipped ? "; line skipped" : "");
     skipped = skipped || p.skipped;
   }
 };
@@ -148,8 +168,8 @@ bool OutputAllowed(const std::string& output, const std::string& input, const st
       quevra::os::FileIdentity inputFile;
       if (!in.path.empty() && !quevra::os::IdentifyFile(PathOf(in.path), inputFile).failed() &&
           inputFile == outputFile) {
-        std::fprintf(stderr, "quevra-preview: %s is the %s %s; not written over\n", output.c_str(),
-                     in.what, in.path.c_str());
+        Say("quevra-preview: %s is the %s %s; not written over\n", output.c_str(), in.what,
+            in.path.c_str());
         return false;
       }
     }
@@ -158,8 +178,8 @@ bool OutputAllowed(const std::string& output, const std::string& input, const st
   quevra::os::SplitFolder(PathOf(input), inputFolder, inputName);
   for (const quevra::os::NativePath& folder : {quevra::os::AsciiPath("."), inputFolder}) {
     if (const std::string_view host = quevra::HostFileAt(target, folder); !host.empty()) {
-      std::fprintf(stderr, "quevra-preview: %s is the host's file %.*s; not written over\n", output.c_str(),
-                   static_cast<int>(host.size()), host.data());
+      Say("quevra-preview: %s is the host's file %.*s; not written over\n", output.c_str(),
+          static_cast<int>(host.size()), host.data());
       return false;
     }
   }
@@ -196,19 +216,19 @@ Arguments ReadArguments(const std::vector<std::string>& args) {
     if (target != nullptr) {
       // An empty name is no file: without the check it would mean none given.
       if (i + 1 >= args.size() || args[i + 1].empty()) {
-        std::fputs(kUsage, stderr);
+        Say("%s", kUsage);
         return {.end = kFailed};
       }
       *target = args[++i];
     } else if (a.input.empty() && !arg.starts_with("-")) {
       a.input = arg;
     } else {
-      std::fputs(kUsage, stderr);
+      Say("%s", kUsage);
       return {.end = kFailed};
     }
   }
   if (a.input.empty()) {
-    std::fputs(kUsage, stderr);
+    Say("%s", kUsage);
     return {.end = kFailed};
   }
   return a;
@@ -234,13 +254,12 @@ Marks ReadMarks(const std::string& points) {
   }
   const quevra::PointFile file = parser.Finish();
   if (!file.hasBase || !file.hasDirection) {
-    std::fprintf(stderr, "%s: no complete hp1 and hp2 lines; points not marked\n",
-                 points.c_str());
+    Say("%s: no complete hp1 and hp2 lines; points not marked\n", points.c_str());
     return {};
   }
   const quevra::HostPoints host{{file.base.x, file.base.y}, {file.direction.x, file.direction.y}};
   if (!quevra::preview::Drawable(host)) {
-    std::fprintf(stderr, "%s: %s; points not marked\n", points.c_str(), Undrawable(host));
+    Say("%s: %s; points not marked\n", points.c_str(), Undrawable(host));
     return {.skipped = true};
   }
   return {.points = host};
@@ -301,7 +320,7 @@ bool DrawingPass(quevra::os::ReadingFile& records, const Arguments& request, con
   // Written over in place between the passes: the picture would be framed
   // for other records.
   if (!written.failed() && (secondBytes != first.bytes || second.elements != first.elements)) {
-    std::fprintf(stderr, "quevra-preview: %s changed while it was read; not drawn\n", input.c_str());
+    Say("quevra-preview: %s changed while it was read; not drawn\n", input.c_str());
     return false;
   }
   writer.End();
@@ -336,7 +355,8 @@ int Run(const std::vector<std::string>& args) {
 // The command line as UTF-16, made UTF-8 as quevra-run makes it: a narrow
 // argv in the ANSI code page cannot spell a Japanese file name.
 int wmain(int argc, wchar_t** argv) {
-  // The messages in the same bytes as the native build's: UTF-8, ended by LF.
+  // The messages in the same bytes as the native build's (UTF-8, ended by LF)
+  // to a file or a pipe; a console gets characters (Say).
   // Standard output keeps the C runtime's text mode, as it always had.
   _setmode(_fileno(stderr), _O_BINARY);
   std::vector<std::string> args;

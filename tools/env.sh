@@ -3,11 +3,13 @@
 # Everything lives under build/, so a fresh checkout needs nothing but apt.
 
 QUEVRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# wine32:i386 is Wine's 32-bit side, for the 32-bit build's tests: a package of
+# Debian's i386 architecture, which quevra_install_packages adds to dpkg first.
 # The DXF clients of the test dxf_clients: ezdxf, LibreCAD, FreeCAD and
 # Inkscape, whose DXF input needs python3-lxml and python3-cssselect (it only
 # recommends them, and recommended packages are not installed).
-QUEVRA_PACKAGES=(cmake g++ make libgtest-dev googletest libbenchmark-dev
-  g++-mingw-w64-x86-64 wine wine64 xvfb xauth xdotool x11-utils imagemagick
+QUEVRA_PACKAGES=(gpgv cmake g++ make libgtest-dev googletest libbenchmark-dev
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 xvfb xauth xdotool x11-utils imagemagick
   fonts-ipafont-gothic librsvg2-bin clang libclang-rt-14-dev python3 python3-pytest shellcheck
   python3-ezdxf librecad poppler-utils chromium python3-dev freecad inkscape python3-lxml python3-cssselect)
 
@@ -33,6 +35,19 @@ quevra_install_packages() {
   echo "installing: ${missing[*]}"
   local sudo="" output status
   [ "$(id -u)" -ne 0 ] && sudo=sudo
+  # apt-get update checks the lists' signatures with gpgv: it comes first,
+  # from the lists there are.
+  if [[ " ${missing[*]} " == *" gpgv "* ]]; then
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends gpgv >/dev/null 2>&1 || true
+  fi
+  # An i386 package needs that architecture in dpkg before the lists are fetched.
+  if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    if ! output=$($sudo dpkg --add-architecture i386 2>&1); then
+      echo "dpkg --add-architecture i386 failed:" >&2
+      printf '%s\n' "$output" >&2
+      return 1
+    fi
+  fi
   if ! output=$($sudo apt-get update -qq 2>&1); then
     echo "apt-get update failed; trying the package lists there are:" >&2
     printf '%s\n' "$output" >&2

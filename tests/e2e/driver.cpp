@@ -101,7 +101,7 @@ std::wstring CaptionOf(HWND hwnd) {
 HWND FindDialog() {
   HWND found = nullptr;
   EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
+      [](HWND hwnd, LPARAM param) CALLBACK -> BOOL {
         if (CaptionOf(hwnd) != kCaption) return TRUE;
         *reinterpret_cast<HWND*>(param) = hwnd;
         return FALSE;
@@ -118,7 +118,7 @@ HWND FindControl(HWND dialog, int id) {
   } search{id, nullptr};
   EnumChildWindows(
       dialog,
-      [](HWND hwnd, LPARAM param) -> BOOL {
+      [](HWND hwnd, LPARAM param) CALLBACK -> BOOL {
         auto* s = reinterpret_cast<Search*>(param);
         if (GetDlgCtrlID(hwnd) != s->id) return TRUE;
         s->found = hwnd;
@@ -138,7 +138,7 @@ HWND FindMessageBox(HWND dialog) {
   } search{dialog, 0, nullptr};
   GetWindowThreadProcessId(dialog, &search.pid);
   EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
+      [](HWND hwnd, LPARAM param) CALLBACK -> BOOL {
         auto* s = reinterpret_cast<Search*>(param);
         DWORD pid = 0;
         GetWindowThreadProcessId(hwnd, &pid);

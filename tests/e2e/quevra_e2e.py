@@ -30,6 +30,12 @@ DRIVER = BUILD / "mingw" / "tests" / "e2e" / "quevra-e2e-driver.exe"
 DRIVER_ALONE = BUILD / "e2e-driver" / "quevra-e2e-driver.exe"
 SHOTS = BUILD / "shots"
 WINE_ENV = ROOT / "tools" / "wine-env"  # the one Wine setup: environment, prefix, fonts, DPI
+# The Windows version Wine reports (winecfg -v): win7 leaves out the DPI
+# functions of Windows 10 (GetDpiForWindow, AdjustWindowRectExForDpi), so the
+# dialog's fallbacks run.
+DEFAULT_WINDOWS = "win10"
+WINDOWS = os.environ.get("QUEVRA_E2E_WINDOWS") or DEFAULT_WINDOWS
+WINDOWS_NUMBERS = {"win7": "6.1", "win8": "6.2", "win81": "6.3", "win10": "10.0"}
 
 DESKTOP = f"quevra-e2e-{os.getpid()}"  # two runs at once must not see each other's dialogs
 DESKTOP_SIZE = (1024, 768)
@@ -125,9 +131,10 @@ class Session:
     """One Xvfb display and one Wine prefix (None: the one of tools/wine-env)
     with the dialog's desktop in it."""
 
-    def __init__(self, prefix, dpi, display):
+    def __init__(self, prefix, dpi, display, windows=None):
         self.prefix = prefix
         self.dpi = dpi
+        self.windows = windows or WINDOWS
         self.display = display
         self.env = dict(os.environ)
         self.env.update(wine_environment(self.prefix))
@@ -152,8 +159,13 @@ class Session:
         self.own_server = not self.server_running()
         # The prefix with the Japanese fonts at this DPI, its services on this display.
         sys.stdout.flush()
-        wine_env(self.prefix, "--dpi", str(self.dpi), "boot", env=self.env, stdin=subprocess.DEVNULL, check=True,
-                 timeout=600)
+        wine_env(self.prefix, "--dpi", str(self.dpi), "--windows", self.windows, "boot", env=self.env,
+                 stdin=subprocess.DEVNULL, check=True, timeout=600)
+        # The version the prefix reports, as `ver` prints it: "Microsoft Windows 6.1.7601".
+        _, out, _ = self.wine("cmd", "/c", "ver")
+        number = WINDOWS_NUMBERS.get(self.windows, "")
+        check(f" {number}." in out.decode("ascii", "replace"),
+              f"the prefix reports {out.decode('ascii', 'replace').strip()!r}, not {self.windows} ({number})")
         # The desktop of the session before, in a prefix whose wineserver
         # another user keeps, may still be on the display under the same name.
         earlier = self.desktop_windows()
@@ -244,7 +256,8 @@ class Sessions:
     of one name on one display could not be told apart. Each DPI has a prefix
     of its own, so the main one never keeps 192 dpi; 96 dpi is the prefix of
     tools/wine-env (booted for the unit tests too), or QUEVRA_E2E_PREFIX when
-    other runs share the machine. A session that failed to start fails every
+    other runs share the machine. Another Windows version than Windows 10
+    (QUEVRA_E2E_WINDOWS) has prefixes of its own. A session that failed to start fails every
     case that asks for it, without a new try."""
 
     def __init__(self, display, driver):
@@ -259,7 +272,10 @@ class Sessions:
         if self.current and self.current.dpi == dpi:
             return self.current
         self.stop()
-        prefix = os.environ.get("QUEVRA_E2E_PREFIX") if dpi == 96 else BUILD / f"wineprefix-{dpi}dpi"
+        if WINDOWS != DEFAULT_WINDOWS:
+            prefix = BUILD / (f"wineprefix-{WINDOWS}" + ("" if dpi == 96 else f"-{dpi}dpi"))
+        else:
+            prefix = os.environ.get("QUEVRA_E2E_PREFIX") if dpi == 96 else BUILD / f"wineprefix-{dpi}dpi"
         try:
             self.current = Session(prefix, dpi, self.display)
             self.current.start(self.driver)

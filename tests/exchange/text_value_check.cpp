@@ -106,7 +106,7 @@ Case Write(const std::string& digits, std::int64_t exponent, bool negative, Rng&
   c.text.reserve(n + 32);
   if (negative) c.text += '-';
   if (rng() % 4 == 0) c.text.append(rng() % 4, '0');
-  const std::size_t point = rng() % (n + 1);
+  const auto point = static_cast<std::size_t>(rng() % (n + 1));
   c.text.append(digits, 0, point);
   if (point < n || rng() % 2 == 0) c.text += '.';
   c.text.append(digits, point, std::string::npos);
@@ -326,11 +326,11 @@ void ExponentEdges(int index, std::size_t size, Rng& rng, Cases& out) {
     out.push_back(Write(tiny + "1", exponent - 1, false, rng));
     out.push_back(Write(OneLess(tiny), exponent, false, rng));
     const int k = static_cast<int>(rng() % 666) - 345;
-    const std::size_t n = 1 + rng() % 30;
+    const auto n = static_cast<std::size_t>(1 + rng() % 30);
     out.push_back(Write("1", k, false, rng));
     out.push_back(Write(RandomDigits(n, rng), k - static_cast<std::int64_t>(n), false, rng));
     // leading zeros paid back by the exponent, and exponents of 20 digits
-    const std::size_t zeros = 1 + rng() % 2000;
+    const auto zeros = static_cast<std::size_t>(1 + rng() % 2000);
     out.push_back(Parse("0." + std::string(zeros, '0') + "123e" + std::to_string(zeros + 1)));
     if (index == 0) {
       out.push_back(Parse("1e99999999999999999999"));

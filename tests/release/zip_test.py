@@ -1,6 +1,6 @@
 """The release zip as tools/release/make_zip.py writes it: the same bytes for
 the same files whenever and wherever it is made, entries in the given order
-and dated by SOURCE_DATE_EPOCH, and SHA256SUMS that check out.
+and dated by SOURCE_DATE_EPOCH, and SHA256SUMS.txt that check out.
 
 Usage: zip_test.py SOURCE_DIR WORK_DIR"""
 import hashlib
@@ -53,7 +53,7 @@ class ReleaseZip(unittest.TestCase):
         make_zip(WORK / "files", WORK / "package.zip")
         with zipfile.ZipFile(WORK / "package.zip") as archive:
             infos = archive.infolist()
-            self.assertEqual([i.filename for i in infos], [*FILES, "SHA256SUMS"])
+            self.assertEqual([i.filename for i in infos], [*FILES, "SHA256SUMS.txt"])
             date = time.gmtime(EPOCH - 1)[:6]  # rounded down to an even second
             for info in infos:
                 with self.subTest(entry=info.filename):
@@ -64,7 +64,7 @@ class ReleaseZip(unittest.TestCase):
                     self.assertEqual(bool(info.flag_bits & 0x800), not info.filename.isascii())
             for name, data in FILES.items():
                 self.assertEqual(archive.read(name), data)
-            sums = archive.read("SHA256SUMS").decode("utf-8")
+            sums = archive.read("SHA256SUMS.txt").decode("utf-8")
         self.assertEqual(sums, "".join(f"{hashlib.sha256(d).hexdigest()}  {n}\n" for n, d in FILES.items()))
 
     def test_no_zip_without_a_date(self):

@@ -4,7 +4,7 @@ at once with apt-get's own words and a non-zero status, before building
 anything; the install step alone, with apt-get faked, goes on only when every
 package is installed afterwards.
 
-apt-get, dpkg-query and sudo are stand-ins first on PATH: nothing is installed.
+apt-get, dpkg, dpkg-query and sudo are stand-ins first on PATH: nothing is installed.
 Usage: install_test.py SOURCE_DIR WORK_DIR"""
 import os
 import pathlib
@@ -47,6 +47,11 @@ exit 0
 SUDO = """#!/bin/sh
 exec "$@"
 """
+# dpkg --print-foreign-architectures | --add-architecture A: knows none, records the call.
+DPKG = """#!/bin/sh
+echo "dpkg $*" >>"$FAKE_STATE/calls"
+exit 0
+"""
 
 
 class Setup(unittest.TestCase):
@@ -56,16 +61,16 @@ class Setup(unittest.TestCase):
         self.state = WORK / "state"
         self.bin.mkdir(parents=True)
         self.state.mkdir()
-        for name, text in (("dpkg-query", DPKG_QUERY), ("apt-get", APT_GET), ("sudo", SUDO)):
+        for name, text in (("dpkg-query", DPKG_QUERY), ("apt-get", APT_GET), ("sudo", SUDO), ("dpkg", DPKG)):
             (self.bin / name).write_text(text)
             (self.bin / name).chmod(0o755)
 
     def tearDown(self):
         shutil.rmtree(WORK, ignore_errors=True)
 
-    def run_script(self, command, update=(0, ""), install=(100, LOCK_ERROR), takes=False):
+    def run_script(self, command, update=(0, ""), install=(100, LOCK_ERROR), takes=False, missing=MISSING):
         env = dict(os.environ, PATH=f"{self.bin}:{os.environ['PATH']}", FAKE_STATE=str(self.state),
-                   FAKE_MISSING=MISSING, FAKE_UPDATE_STATUS=str(update[0]), FAKE_UPDATE_SAYS=update[1],
+                   FAKE_MISSING=missing, FAKE_UPDATE_STATUS=str(update[0]), FAKE_UPDATE_SAYS=update[1],
                    FAKE_INSTALL_STATUS=str(install[0]), FAKE_INSTALL_SAYS=install[1],
                    FAKE_INSTALL_TAKES="1" if takes else "")
         env.pop("DISPLAY", None)
@@ -115,6 +120,22 @@ class Setup(unittest.TestCase):
                     self.assertIn(text, err)
                 if succeeds and not words:
                     self.assertEqual(err, "")
+
+    # Wine's 32-bit side is an i386 package: dpkg must know that architecture
+    # before the lists are fetched. gpgv checks the fetched lists: it comes
+    # first, from the lists there are.
+    def test_what_must_come_before_the_index_update(self):
+        step = ["bash", "-c", "source tools/env.sh && quevra_install_packages"]
+        for missing, first in (("wine32:i386", "dpkg --add-architecture i386"),
+                               ("gpgv", "apt-get install -y -qq --no-install-recommends gpgv")):
+            with self.subTest(missing):
+                self.setUp()
+                status, out, err, calls = self.run_script(step, install=(0, ""), takes=True, missing=missing)
+                self.assertEqual(status, 0, out + err)
+                lines = calls.splitlines()
+                self.assertIn(first, lines)
+                self.assertLess(lines.index(first), lines.index("apt-get update -qq"), calls)
+                self.assertIn(f"apt-get install -y -qq --no-install-recommends {missing}", lines[-1])
 
     def test_nothing_missing_asks_apt_nothing(self):
         (self.state / "installed").touch()

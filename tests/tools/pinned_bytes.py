@@ -3,7 +3,9 @@ give the same files from one release to the next. Each wave of the table is
 run by quevra-run as a user runs it, once for temp.txt and once with --dxf,
 and the SHA-256 of each whole file is compared with the one held for this
 platform: the native build, and the Windows build under Wine, whose maths
-library may round a sine or an arc tangent differently in the last digit.
+library may round a sine or an arc tangent differently in the last digit; the
+32-bit Windows build ("wine-x86", Wine's 32-bit maths library) has digests of
+its own only where they differ from the 64-bit build's.
 
 The rule: a change that means to alter the bytes (an order of arithmetic, the
 DXF header, a number's digits) changes this table in the same commit and says
@@ -24,7 +26,16 @@ PRINT = sys.argv[1:2] == ["--print"]
 ARGS = sys.argv[1 + PRINT:]
 WORK = pathlib.Path(ARGS[0]) / "pinned-bytes"
 COMMAND = ARGS[2:] + [ARGS[1]]
-PLATFORM = "wine" if len(ARGS) > 2 else "native"
+
+
+def pe_machine(path):
+    """The machine field of a PE executable's header (0x8664 x64, 0x14c x86)."""
+    data = pathlib.Path(path).read_bytes()[:4096]
+    header = int.from_bytes(data[0x3C:0x40], "little")
+    return int.from_bytes(data[header + 4:header + 6], "little")
+
+
+PLATFORM = "native" if len(ARGS) <= 2 else "wine-x86" if pe_machine(ARGS[1]) == 0x14C else "wine"
 ENV = dict(os.environ, LC_ALL="C.UTF-8")
 WATCHDOG = 60
 DEFAULT_POINTS = b"hp1 0 0 0 0\r\nhp2 0 0 300 0\r\n"
@@ -63,6 +74,8 @@ WAVES = [
                    "76abe6008e820b4b4a023a08d6df611d751ffe9cde53add41dcf367d2f449409"),
         "wine": ("3f3ddaa21b78a73f52f307cee665db752a886382c604f291872263966a903622",
                  "76abe6008e820b4b4a023a08d6df611d751ffe9cde53add41dcf367d2f449409"),
+        "wine-x86": ("9eb26bb996bdb62a6475b498c3be557b68ebd6580d1181555adc71e87ed7dc2f",
+                     "833da1a45872d8a24614bc9a745dabc3c3801affd01bf8bae4be43c49b4de471"),
     }),
     ("slanted 313.5 degrees, atan2", None, ["--base", "0,0", "--direction", "688.355,-725.374"], {
         "native": ("c89c38646090cb75467fad4222b38f0d71336cffa436362831b4cff455a4a06d",
@@ -75,6 +88,8 @@ WAVES = [
                    "29251f40ddd63d3c1405ca6b02f14c2281c482e14df1ccf0d3331ee76bef3063"),
         "wine": ("30fed462d86e2925d171d3c042e152b73958b9f7a203aea3ca4333dfe2c623bb",
                  "416dc3eeae8254986b9ebe5e08d91ba7476103e309d10df2bb2000e258e99ca4"),
+        "wine-x86": ("317513af056f0fff29fb0edebd4da2414cf8dfd6130bba72dc2fa15ea7d740fc",
+                     "29251f40ddd63d3c1405ca6b02f14c2281c482e14df1ccf0d3331ee76bef3063"),
     }),
     ("slanted 193.5 degrees, atan2", None, ["--base", "0,0", "--direction", "-972.37,-233.445"], {
         "native": ("512f8c6447261efe89d484732d4cfa13fdb61c986678a28911e0e8c57b4293d3",
@@ -206,7 +221,8 @@ class PinnedBytes(unittest.TestCase):
         for name, points, args, digests in WAVES:
             for dxf, kind in ((False, "temp.txt"), (True, "DXF")):
                 with self.subTest(wave=name, file=kind):
-                    self.assertEqual(run_wave(points, args, dxf), digests[PLATFORM][dxf],
+                    pinned = digests.get(PLATFORM) or digests["wine"]  # x86: the x64's unless its own
+                    self.assertEqual(run_wave(points, args, dxf), pinned[dxf],
                                      f"{name}: the {kind} bytes changed")
 
     def tearDown(self):

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """make_zip.py ZIP NAME=FILE...: the release zip, the same bytes for the same
-files. The entries in the order given, then SHA256SUMS of them; every entry
+files. The entries in the order given, then SHA256SUMS.txt of them (the
+extension tells Windows to open it as text); every entry
 dated SOURCE_DATE_EPOCH (UTC, in the 2-second steps a zip holds), with the same
 attributes and compression, and nothing of the machine that made it."""
 import hashlib
@@ -36,7 +37,7 @@ def main():
         name, path = argument.split("=", 1)
         files.append((name, pathlib.Path(path).read_bytes()))
     sums = "".join(f"{hashlib.sha256(data).hexdigest()}  {name}\n" for name, data in files)
-    files.append(("SHA256SUMS", sums.encode("utf-8")))
+    files.append(("SHA256SUMS.txt", sums.encode("utf-8")))
 
     output = pathlib.Path(sys.argv[1])
     output.parent.mkdir(parents=True, exist_ok=True)

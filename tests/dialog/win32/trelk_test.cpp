@@ -689,7 +689,7 @@ void CALLBACK ReadAndCloseTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
   HWND box = nullptr;
   EnumThreadWindows(
       GetCurrentThreadId(),
-      [](HWND w, LPARAM found) -> BOOL {
+      [](HWND w, LPARAM found) CALLBACK -> BOOL {
         wchar_t name[16] = {};
         GetClassNameW(w, name, 16);
         if (std::wstring(name) != L"#32770" || !IsWindowVisible(w)) return TRUE;
@@ -828,3 +828,10 @@ TEST_F(TrelkHighContrast, FollowsASwitchWhileOpen) {
 
 }  // namespace
 }  // namespace quevra::win32
+
+#ifdef QUEVRA_WITHOUT_DPI_FUNCTIONS
+// The program of these tests hides the per-monitor DPI functions (the
+// fallbacks' run): so they are, and the rest of user32 is there.
+bool DpiFunctionsHidden();
+TEST(WithoutDpiFunctions, TheProgramFindsNeitherFunction) { EXPECT_TRUE(DpiFunctionsHidden()); }
+#endif
