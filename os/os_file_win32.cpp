@@ -6,6 +6,7 @@
 
 #include "os/os_platform.h"
 #include "os/os_primitives.h"
+#include "win32/system_message.h"
 
 namespace quevra::os {
 
@@ -57,10 +58,9 @@ bool SetDeletePending(HANDLE h, bool pending) {
 FileError NotOpen() { return {ERROR_INVALID_HANDLE}; }
 // The program's own code (bit 29, left to applications), worded by
 // win32/system_message: the system's ERROR_FILE_TOO_LARGE speaks of saving.
-FileError TooLarge() { return {0x20000001}; }
-// The program's own code too (win32::kErrorHeldByAnother): another program
-// keeps the file open.
-constexpr FileError kHeldByAnother{0x20000002};
+FileError TooLarge() { return {win32::kErrorFileTooLarge}; }
+// The program's own code too: another program keeps the file open.
+constexpr FileError kHeldByAnother{win32::kErrorHeldByAnother};
 bool NameTaken(FileError error) { return error.code == ERROR_FILE_EXISTS; }
 
 unsigned long ProcessId() { return GetCurrentProcessId(); }
