@@ -17,7 +17,15 @@ int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int glob, Startup
 
 int wmain(int argc, wchar_t** argv);
 
-extern "C" void QuevraRunStart() {
+// The system enters with the stack aligned to 4 bytes on 32-bit Windows; the
+// code, built for SSE2, assumes 16.
+extern "C" __attribute__((force_align_arg_pointer)) void QuevraRunStart() {
+#if defined(__i386__)
+  // msvcrt's 32-bit maths runs on the x87: its precision is set here, as
+  // mingw's start-up code sets it, not left to the loader, so that the bytes
+  // of a wave do not depend on who started the process.
+  __asm__ volatile("fninit");
+#endif
   int argc = 0;
   wchar_t** argv = nullptr;
   wchar_t** env = nullptr;

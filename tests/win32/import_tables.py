@@ -17,6 +17,7 @@ OBJDUMP, ARCHITECTURE, EXES = ARGS[0], ARGS[1], ARGS[2:]
 # objdump's name of each architecture's executable format.
 FORMATS = {
     "x86_64": "pei-x86-64",
+    "x86": "pei-i386",
 }
 
 # The entries of HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\KnownDLLs

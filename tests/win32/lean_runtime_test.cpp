@@ -34,7 +34,9 @@ namespace {
 constexpr int kAnswered = 77;
 constexpr const char* kOutOfMemory = "<out of memory>";
 
-volatile std::size_t huge = static_cast<std::size_t>(-1) / 4;  // no allocator has that much
+// No allocator has that much: half the address space, more than a 32-bit
+// process may use (2 GiB), and still within what a string may ask for.
+volatile std::size_t huge = static_cast<std::size_t>(-1) / 2 - 64;
 void* volatile escaped;  // where an allocation goes, so that it cannot be left out
 
 struct Case {
