@@ -34,12 +34,11 @@ void WriteLine(std::string_view text) {
   static_cast<void>(quevra::os::WriteStandard(stderr, "\n"));
 }
 
-constexpr std::string_view kUsage =
+// --help's text; its first lines are the usage, which bad arguments print.
+constexpr std::string_view kHelp =
     "usage: quevra-run [--height MM] [--radius MM] [--width MM] [--uniform]\n"
     "                  [--base X,Y --direction X,Y | --path X1,Y1;X2,Y2;...] [--dxf FILE]\n"
-    "       quevra-run --help | --version\n";
-
-constexpr std::string_view kHelp =
+    "       quevra-run --help | --version\n"
     "\n"
     "jwc_temp.txt の基準点と方向点の間に波線を作図し、temp.txt に書きます。\n"
     "\n"
@@ -55,6 +54,8 @@ constexpr std::string_view kHelp =
     "  --version           バージョンを表示します\n"
     "\n"
     "終了コード: 0 書き込んだ / 1 出力なし / 2 引数の誤り / 3 メッセージ (標準エラー出力)\n";
+
+constexpr std::string_view kUsage = kHelp.substr(0, kHelp.find("\n\n") + 1);
 
 constexpr std::string_view kStdoutUnwritable = "標準出力に書き込めません。";
 
@@ -233,7 +234,7 @@ int Run(const std::vector<std::string>& args, const std::vector<quevra::os::Nati
                                  : "--dxf の書き出し先が点ファイル jwc_temp.txt と同じファイルです。");
     return quevra::kExitUsage;
   }
-  if (o.help) return Print(std::string(kUsage) + std::string(kHelp));
+  if (o.help) return Print(kHelp);
   if (o.version) return Print("quevra-run " QUEVRA_VERSION "\n");
   if (o.path != nullptr) return RunPathOption(o);
 
