@@ -5,10 +5,7 @@
 // two points on the command line and writes the wave as a DXF file.
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +14,7 @@
 
 #include "exchange/host_files.h"
 #include "exchange/text_value.h"
-#include "os/os_file.h"
+#include "os/os_platform.h"
 #include "os/os_types.h"
 #include "quevra_version.h"
 #include "run/messages.h"
@@ -26,69 +23,22 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-
-#include <cstdlib>
-
-#include "win32/console_text.h"
-#include "win32/system_message.h"
-#include "win32/text_convert.h"
 #else
 #include <csignal>
 #endif
 
 namespace {
 
-// A folder's name in UTF-8, as the system gives it (bytes on POSIX).
-std::string Utf8(const quevra::os::NativePath& name) {
-#ifdef _WIN32
-  return quevra::win32::Narrow(name);
-#else
-  return name;
-#endif
-}
-
-// The system's words for a file operation's failure, in UTF-8.
-std::string Reason(quevra::os::FileError error) {
-#ifdef _WIN32
-  return quevra::win32::Narrow(quevra::win32::SystemMessage(error.code));
-#else
-  return std::strerror(static_cast<int>(error.code));
-#endif
-}
-
-// Why the last write to a standard stream failed: the C runtime keeps the
-// system's code of a failed write in _doserrno.
-quevra::os::FileError LastWriteError() {
-#ifdef _WIN32
-  constexpr std::uint32_t kWriteFault = 29;  // ERROR_WRITE_FAULT, without <windows.h>
-  return {_doserrno != 0 ? static_cast<std::uint32_t>(_doserrno) : kWriteFault};
-#else
-  return {static_cast<std::uint32_t>(errno != 0 ? errno : EIO)};
-#endif
-}
-
-// Text to a standard stream: on Windows as characters when it is a console.
-// 0, or the system's code of a console write's failure.
-std::uint32_t Write(std::FILE* stream, std::string_view text) {
-#ifdef _WIN32
-  return quevra::win32::WriteText(stream, text);
-#else
-  std::fwrite(text.data(), 1, text.size(), stream);
-  return 0;
-#endif
-}
-
 void WriteLine(std::string_view text) {
-  Write(stderr, text);
-  Write(stderr, "\n");
+  static_cast<void>(quevra::os::WriteStandard(stderr, text));
+  static_cast<void>(quevra::os::WriteStandard(stderr, "\n"));
 }
 
-constexpr std::string_view kUsage =
+// --help's text; its first lines are the usage, which bad arguments print.
+constexpr std::string_view kHelp =
     "usage: quevra-run [--height MM] [--radius MM] [--width MM] [--uniform]\n"
     "                  [--base X,Y --direction X,Y | --path X1,Y1;X2,Y2;...] [--dxf FILE]\n"
-    "       quevra-run --help | --version\n";
-
-constexpr std::string_view kHelp =
+    "       quevra-run --help | --version\n"
     "\n"
     "jwc_temp.txt の基準点と方向点の間に波線を作図し、temp.txt に書きます。\n"
     "\n"
@@ -104,6 +54,8 @@ constexpr std::string_view kHelp =
     "  --version           バージョンを表示します\n"
     "\n"
     "終了コード: 0 書き込んだ / 1 出力なし / 2 引数の誤り / 3 メッセージ (標準エラー出力)\n";
+
+constexpr std::string_view kUsage = kHelp.substr(0, kHelp.find("\n\n") + 1);
 
 constexpr std::string_view kStdoutUnwritable = "標準出力に書き込めません。";
 
@@ -196,11 +148,11 @@ Options Parse(const std::vector<std::string>& args, const std::vector<quevra::os
 // Standard output, which may be a full disk or a closed pipe: exit 0 only
 // when every byte got there.
 int Print(std::string_view text) {
-  const std::uint32_t console = Write(stdout, text);
-  if (console == 0 && std::fflush(stdout) == 0 && !std::ferror(stdout)) return quevra::kExitWritten;
-  const quevra::os::FileError error = console != 0 ? quevra::os::FileError{console} : LastWriteError();
+  const quevra::os::FileError console = quevra::os::WriteStandard(stdout, text);
+  if (!console.failed() && std::fflush(stdout) == 0 && !std::ferror(stdout)) return quevra::kExitWritten;
+  const quevra::os::FileError error = console.failed() ? console : quevra::os::StandardStreamError();
   WriteLine(kStdoutUnwritable);
-  WriteLine(Reason(error));
+  WriteLine(quevra::os::ErrorText(error));
   return quevra::kExitMessage;
 }
 
@@ -210,9 +162,9 @@ int Report(const quevra::RunOutcome& outcome) {
   if (outcome.action == quevra::RunOutcome::Action::ShowMessage) {
     WriteLine(quevra::TextOf(outcome.message));
     if (outcome.error.failed()) {
-      WriteLine(Reason(outcome.error));
+      WriteLine(quevra::os::ErrorText(outcome.error));
       if (!outcome.folder.empty()) {
-        const std::string folder = Utf8(outcome.folder);
+        const std::string folder = quevra::os::Utf8OfPath(outcome.folder);
         WriteLine(std::string(quevra::messages::kFolderLabel) +
                   (folder == "." ? std::string(quevra::messages::kFolderRemoved) : folder));
       }
@@ -268,7 +220,7 @@ int Run(const std::vector<std::string>& args, const std::vector<quevra::os::Nati
       pairError = std::string(name) + " は数値の X,Y で指定してください（例: " + name + " 0,0）: " + *text;
   if (pairError.empty() && o.path != nullptr) pairError = PathError(*o.path);
   if (!o.error.empty() || !pairError.empty()) {
-    Write(stderr, kUsage);
+    static_cast<void>(quevra::os::WriteStandard(stderr, kUsage));
     WriteLine(o.error.empty() ? pairError : o.error);
     return quevra::kExitUsage;
   }
@@ -277,12 +229,12 @@ int Run(const std::vector<std::string>& args, const std::vector<quevra::os::Nati
   if (const std::string_view host =
           o.dxf != nullptr ? quevra::HostFileAt(*o.dxf, quevra::os::AsciiPath(".")) : std::string_view{};
       !host.empty()) {
-    Write(stderr, kUsage);
+    static_cast<void>(quevra::os::WriteStandard(stderr, kUsage));
     WriteLine(host == "temp.txt" ? "--dxf の書き出し先が出力ファイル temp.txt と同じファイルです。"
                                  : "--dxf の書き出し先が点ファイル jwc_temp.txt と同じファイルです。");
     return quevra::kExitUsage;
   }
-  if (o.help) return Print(std::string(kUsage) + std::string(kHelp));
+  if (o.help) return Print(kHelp);
   if (o.version) return Print("quevra-run " QUEVRA_VERSION "\n");
   if (o.path != nullptr) return RunPathOption(o);
 
@@ -300,13 +252,13 @@ int Run(const std::vector<std::string>& args, const std::vector<quevra::os::Nati
 // file name stays in UTF-16, as the system gave it.
 int wmain(int argc, wchar_t** argv) {
   // To a file or a pipe the message in the same bytes as the native build's:
-  // UTF-8, ended by LF. A console gets characters (Write).
+  // UTF-8, ended by LF. A console gets characters (WriteStandard).
   _setmode(_fileno(stderr), _O_BINARY);
   std::vector<std::string> args;
   std::vector<quevra::os::NativePath> paths;
   for (int i = 0; i < argc; ++i) {
-    args.push_back(quevra::win32::Narrow(argv[i]));
     paths.emplace_back(argv[i]);
+    args.push_back(quevra::os::Utf8OfPath(paths.back()));
   }
   return Run(args, paths);
 }

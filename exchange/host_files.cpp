@@ -2,7 +2,7 @@
 
 #include "exchange/output_file.h"
 #include "exchange/point_file.h"
-#include "os/os_file.h"
+#include "os/os_platform.h"
 
 namespace quevra {
 namespace {

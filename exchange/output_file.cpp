@@ -1,7 +1,10 @@
 #include "exchange/output_file.h"
 
+#include <cassert>
 #include <cstring>
 #include <string>
+
+#include "os/os_platform.h"
 
 namespace quevra {
 
@@ -55,13 +58,7 @@ void BufferedFile::Flush(bool more) {
 }
 
 void BufferedFile::Put(std::string_view text) {
-  if (!Writing()) return;
-  if (text.size() > kRoomMax) {  // written alone, by this thread
-    EndWriteBehind();
-    Flush(false);
-    if (Writing()) error_ = file_.Write(text.data(), text.size());
-    return;
-  }
+  assert(text.size() <= kRoomMax);
   if (char* out = Room(text.size())) {
     std::memcpy(out, text.data(), text.size());
     Advance(out + text.size());
@@ -88,10 +85,7 @@ os::FileError OutputFile::OpenOutputFile(const os::NativePath& directory, os::Le
 void OutputFile::AppendRecords(std::span<const Record> records) {
   for (const Record& record : records) {
     const std::size_t need = MaxRecordSize(record) + 2;
-    if (need > BufferedFile::kRoomMax) {  // a message longer than the buffer
-      file_.Put(RecordText(record) + "\r\n");
-      continue;
-    }
+    assert(need <= BufferedFile::kRoomMax);  // a message is one of the run's short texts
     char* out = file_.Room(need);
     if (out == nullptr) return;
     char* end = texts_.Write(record, out);

@@ -9,6 +9,7 @@
 
 #include "os/os_file.h"
 #include "os/os_types.h"
+#include "os/write_behind.h"
 #include "exchange/output_records.h"
 
 namespace quevra {
@@ -45,7 +46,7 @@ public:
     return Writing() ? current_ + used_ : nullptr;
   }
   void Advance(const char* end) { used_ = static_cast<std::size_t>(end - current_); }
-  // Text of any length; longer than the buffer, it is written alone.
+  // Text of at most kRoomMax bytes (the DXF's head and tail).
   void Put(std::string_view text);
   // The rest written; then the target replaced, or after a failure left as it
   // was. Returns the first failure.

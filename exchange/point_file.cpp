@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "os/os_file.h"
+#include "os/os_platform.h"
 #include "exchange/text_value.h"
 
 namespace quevra {

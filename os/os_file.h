@@ -3,12 +3,12 @@
 // os_file.cpp holds the policy (what is read, when the output replaces the old
 // file, what a failure leaves), os_file_posix.cpp and os_file_win32.cpp the
 // primitives it is built on (os_primitives.h), one of them chosen by CMake.
+// What else those two files define, for the other rooms, is declared in
+// os_platform.h; the write-behind thread stands in write_behind.h.
 
 #include <cstddef>
 #include <cstdint>
-#include <atomic>
 #include <functional>
-#include <memory>
 #include <string_view>
 
 #include "os/os_types.h"
@@ -46,11 +46,6 @@ private:
   std::uint64_t size_ = 0;  // at Open
   bool read_ = false;       // a pass was made: the next one goes back first
 };
-
-// `folder` by its absolute name, as the system gives it for a person to look
-// for ("C:\Users\...\図面" for "." on Windows, getcwd's answer on POSIX);
-// `folder` itself when the system cannot say (a current folder since removed).
-NativePath FullFolderName(const NativePath& folder);
 
 // On by default: the temporary file of a ReplacingFile goes with the process if
 // it dies before the commit (Linux: an unnamed O_TMPFILE file, named only when
@@ -125,90 +120,6 @@ private:
   TemporaryFile temporary_;
 
   FileError OpenIn(const NativePath& folder, const NativePath& name, Leftovers leftovers);
-};
-
-// Which file a path names, as the system tells files apart: the device and
-// inode on POSIX, the volume serial number and file index on Windows. "x",
-// "./x", a hard link to x and a link to it name one file.
-struct FileIdentity {
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-
-// The identity of what `path` names, links followed; fails as reading it would
-// (no such file, no permission). Nothing is read, and nothing waits for a
-// FIFO's other end.
-FileError IdentifyFile(const NativePath& path, FileIdentity& identity);
-
-// Whether a ReplacingFile may put a new file at `path`: when nothing is there,
-// or a regular file that is not a link. Anything else the rename would destroy
-// (a link, a device) or the user meant otherwise: a folder fails as writing it
-// would (EISDIR, ERROR_ACCESS_DENIED); a link, a FIFO, a socket or a device as
-// unsupported (ENOTSUP, ERROR_NOT_SUPPORTED). Looked at, never opened for
-// reading or writing, so a FIFO without a reader is answered at once.
-FileError CheckPlainTarget(const NativePath& path);
-
-// `path` cut after its last separator: the folder (with its separator, empty
-// for a bare name) and the name, so that Join(folder, name) is `path` again.
-void SplitFolder(const NativePath& path, NativePath& folder, NativePath& name);
-
-// A thread as the platform started it; filled in by the platform layer.
-struct ThreadSlot {
-  std::intptr_t handle = 0;
-  void (*body)(void*) = nullptr;
-  void* context = nullptr;
-};
-
-// Whether this process may run on more than one CPU (its affinity): a second
-// thread helps only then. True when the system does not say.
-bool SeveralCpus();
-
-// Writes a ReplacingFile's data on a thread of its own while the caller fills
-// the next buffer: a ring of kBuffers buffers, each handed to the thread when
-// full and given back once written. For data of many buffers only; one buffer
-// is written faster without a thread. The first write error is kept, later
-// buffers are then given back unwritten, and the file is never committed here:
-// the caller commits after Finish reports that everything was written.
-class WriteBehind {
-public:
-  static constexpr int kBuffers = 4;
-
-  WriteBehind() = default;
-  WriteBehind(const WriteBehind&) = delete;
-  WriteBehind& operator=(const WriteBehind&) = delete;
-  // Ends the thread after the writes handed over, as Finish(0) does.
-  ~WriteBehind() { static_cast<void>(Finish(0)); }
-
-  // Starts the thread writing into `file`, with buffers of `bufferSize` bytes.
-  // False when no thread or buffers can be had: the caller writes itself.
-  bool Start(ReplacingFile& file, std::size_t bufferSize);
-  bool Running() const { return running_; }
-  // The buffer to fill now, of the size given to Start.
-  char* Buffer() const { return slots_[producer_].data; }
-  // Hands the first `size` bytes of Buffer() over and waits until the next
-  // buffer is free. Returns the first write error so far.
-  FileError Hand(std::size_t size);
-  // Hands the last `size` bytes over, waits until everything is written and
-  // ends the thread. Returns the first write error; nothing when not running.
-  FileError Finish(std::size_t size);
-
-private:
-  struct Slot {
-    char* data = nullptr;
-    std::size_t size = 0;
-    bool last = false;  // the thread ends after this one
-  };
-  static void Drain(void* self);
-
-  ReplacingFile* file_ = nullptr;
-  Slot slots_[kBuffers];
-  std::unique_ptr<char[]> memory_;
-  int producer_ = 0;  // the slot being filled
-  std::intptr_t full_ = 0, free_ = 0;  // the platform's counting semaphores
-  ThreadSlot thread_;
-  std::atomic<std::uint32_t> error_{0};  // written by the thread, read by the caller
-  bool running_ = false;
 };
 
 }  // namespace quevra::os

@@ -1,4 +1,5 @@
-// The POSIX primitives of os_file: descriptors, errno, O_TMPFILE.
+// The POSIX primitives of os_file (descriptors, errno, O_TMPFILE) and the
+// POSIX side of os_platform.h.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <new>
 #include <string>
 
+#include "os/os_platform.h"
 #include "os/os_primitives.h"
 
 namespace quevra::os {

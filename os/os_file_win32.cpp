@@ -1,10 +1,12 @@
-// The Win32 primitives of os_file: HANDLEs, GetLastError, files marked for
-// deletion until they are complete.
+// The Win32 primitives of os_file (HANDLEs, GetLastError, files marked for
+// deletion until they are complete) and the Win32 side of os_platform.h.
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "os/os_platform.h"
 #include "os/os_primitives.h"
+#include "win32/system_message.h"
 
 namespace quevra::os {
 
@@ -56,10 +58,9 @@ bool SetDeletePending(HANDLE h, bool pending) {
 FileError NotOpen() { return {ERROR_INVALID_HANDLE}; }
 // The program's own code (bit 29, left to applications), worded by
 // win32/system_message: the system's ERROR_FILE_TOO_LARGE speaks of saving.
-FileError TooLarge() { return {0x20000001}; }
-// The program's own code too (win32::kErrorHeldByAnother): another program
-// keeps the file open.
-constexpr FileError kHeldByAnother{0x20000002};
+FileError TooLarge() { return {win32::kErrorFileTooLarge}; }
+// The program's own code too: another program keeps the file open.
+constexpr FileError kHeldByAnother{win32::kErrorHeldByAnother};
 bool NameTaken(FileError error) { return error.code == ERROR_FILE_EXISTS; }
 
 unsigned long ProcessId() { return GetCurrentProcessId(); }

@@ -2,13 +2,14 @@
 // The primitives os_file.cpp builds its policy on. One implementation per
 // platform: os_file_posix.cpp (descriptors, errno) and os_file_win32.cpp
 // (HANDLEs, GetLastError); CMake compiles the one of the target. Included only
-// by those three files.
+// by them and by the two files built on them, os_file.cpp and write_behind.cpp.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "os/os_file.h"
 #include "os/os_types.h"
+#include "os/write_behind.h"
 
 namespace quevra::os::sys {
 

@@ -21,10 +21,6 @@ using NativePath = std::basic_string<PathChar>;
 // An ASCII text as a path: the exchange files' names, ".".
 inline NativePath AsciiPath(std::string_view ascii) { return NativePath(ascii.begin(), ascii.end()); }
 
-// `folder`, the separator where one is needed, and `name`; `name` alone when
-// `folder` is empty.
-NativePath Join(const NativePath& folder, const NativePath& name);
-
 // Why a file operation failed, as the system said it: errno on POSIX, the code
 // of GetLastError() on Windows; 0 when nothing failed. The text for a person
 // comes from the system too (strerror, FormatMessageW), in the front end that

@@ -6,18 +6,17 @@
 // only when complete, and never over one of the files it reads nor over one
 // of the host's files.
 
-#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "os/os_file.h"
+#include "os/os_platform.h"
 #include "exchange/host_files.h"
 #include "exchange/point_file.h"
 #include "quevra_version.h"
@@ -27,11 +26,6 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <stdlib.h>
-
-#include "win32/console_text.h"
-#include "win32/system_message.h"
-#include "win32/text_convert.h"
 #endif
 
 namespace {
@@ -43,32 +37,8 @@ constexpr const char* kUsage = "usage: quevra-preview TEMP [--points POINTFILE] 
 // Exit statuses: 0 drawn, 1 drawn but lines were skipped, 2 nothing drawn.
 enum : int { kDrawn = 0, kSkippedLines = 1, kFailed = 2 };
 
-// An argument (UTF-8, the program's own text) as the system's path.
-quevra::os::NativePath PathOf(const std::string& argument) {
-#ifdef _WIN32
-  return quevra::win32::Widen(argument);
-#else
-  return argument;
-#endif
-}
-
-// The system's words for a file operation's failure, in UTF-8.
-std::string Reason(FileError error) {
-#ifdef _WIN32
-  return quevra::win32::Narrow(quevra::win32::SystemMessage(error.code));
-#else
-  return std::strerror(static_cast<int>(error.code));
-#endif
-}
-
-// What a failed write to standard output said: errno natively; msvcrt keeps
-// the system's own code beside its errno.
-FileError StandardOutputError() {
-#ifdef _WIN32
-  if (_doserrno != 0) return {static_cast<std::uint32_t>(_doserrno)};
-#endif
-  return {static_cast<std::uint32_t>(errno != 0 ? errno : EIO)};
-}
+using quevra::os::PathOfUtf8;
+using quevra::os::StandardStreamError;
 
 // A message on standard error, formatted as printf does; on Windows as
 // characters when standard error is a console.
@@ -81,16 +51,12 @@ FileError StandardOutputError() {
   std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
   if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
   va_end(again);
-#ifdef _WIN32
-  (void)quevra::win32::WriteText(stderr, text);
-#else
-  std::fwrite(text.data(), 1, text.size(), stderr);
-#endif
+  static_cast<void>(quevra::os::WriteStandard(stderr, text));
 }
 
 // "cannot read PATH" or "cannot write PATH", and the system's reason below it.
 void FileMessage(const char* what, const std::string& path, FileError error) {
-  Say("quevra-preview: cannot %s %s\n%s\n", what, path.c_str(), Reason(error).c_str());
+  Say("quevra-preview: cannot %s %s\n%s\n", what, path.c_str(), quevra::os::ErrorText(error).c_str());
 }
 
 // Feeds `reader` the whole file, one pass; `bytes` what it read.
@@ -115,7 +81,7 @@ const char* Undrawable(const quevra::HostPoints& points) {
 
 // Standard output got every byte so far.
 FileError FlushStandardOutput() {
-  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? FileError{} : StandardOutputError();
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? FileError{} : StandardStreamError();
 }
 
 // The first pass: the extent, and every problem reported as it is met.
@@ -156,7 +122,7 @@ struct SecondPass : quevra::preview::RecordVisitor {
 // would wait for a reader, a device or a link would be replaced). Decided
 // before anything is opened for writing.
 bool OutputAllowed(const std::string& output, const std::string& input, const std::string& points) {
-  const quevra::os::NativePath target = PathOf(output);
+  const quevra::os::NativePath target = PathOfUtf8(output);
   quevra::os::FileIdentity outputFile;
   if (!quevra::os::IdentifyFile(target, outputFile).failed()) {
     const struct {
@@ -165,7 +131,7 @@ bool OutputAllowed(const std::string& output, const std::string& input, const st
     } inputs[] = {{input, "records file"}, {points, "point file"}};
     for (const auto& in : inputs) {
       quevra::os::FileIdentity inputFile;
-      if (!in.path.empty() && !quevra::os::IdentifyFile(PathOf(in.path), inputFile).failed() &&
+      if (!in.path.empty() && !quevra::os::IdentifyFile(PathOfUtf8(in.path), inputFile).failed() &&
           inputFile == outputFile) {
         Say("quevra-preview: %s is the %s %s; not written over\n", output.c_str(), in.what,
             in.path.c_str());
@@ -174,7 +140,7 @@ bool OutputAllowed(const std::string& output, const std::string& input, const st
     }
   }
   quevra::os::NativePath inputFolder, inputName;
-  quevra::os::SplitFolder(PathOf(input), inputFolder, inputName);
+  quevra::os::SplitFolder(PathOfUtf8(input), inputFolder, inputName);
   for (const quevra::os::NativePath& folder : {quevra::os::AsciiPath("."), inputFolder}) {
     if (const std::string_view host = quevra::HostFileAt(target, folder); !host.empty()) {
       Say("quevra-preview: %s is the host's file %.*s; not written over\n", output.c_str(),
@@ -246,7 +212,7 @@ Marks ReadMarks(const std::string& points) {
   if (points.empty()) return {};
   quevra::PointFileParser parser;
   if (const FileError error = quevra::os::ReadFileChunks(
-          PathOf(points), [&](std::string_view chunk) { parser.Feed(chunk); });
+          PathOfUtf8(points), [&](std::string_view chunk) { parser.Feed(chunk); });
       error.failed()) {
     FileMessage("read", points, error);
     return {.failed = true};
@@ -282,7 +248,7 @@ Measure MeasuringPass(quevra::os::ReadingFile& records, const std::string& input
   FirstPass first(input);
   quevra::preview::TempRecordReader reader(first);
   std::uint64_t bytes = 0;
-  FileError error = records.Open(PathOf(input));
+  FileError error = records.Open(PathOfUtf8(input));
   if (!error.failed()) error = ReadInto(records, reader, bytes);
   if (error.failed()) {
     FileMessage("read", input, error);
@@ -301,12 +267,12 @@ bool DrawingPass(quevra::os::ReadingFile& records, const Arguments& request, con
   const std::string &input = request.input, &output = request.output;
   quevra::os::ReplacingFile file;
   FileError written;
-  if (!output.empty()) written = file.Open(PathOf(output));
+  if (!output.empty()) written = file.Open(PathOfUtf8(output));
   quevra::preview::SvgWriter writer(first.extent, marks, [&](std::string_view piece) {
     if (written.failed()) return;
     if (!output.empty()) written = file.Write(piece.data(), piece.size());
     else if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size())
-      written = StandardOutputError();
+      written = StandardStreamError();
   });
   SecondPass second(writer);
   quevra::preview::TempRecordReader reader(second);
@@ -325,7 +291,7 @@ bool DrawingPass(quevra::os::ReadingFile& records, const Arguments& request, con
   writer.End();
   if (!written.failed()) {
     if (!output.empty()) written = file.Commit();
-    else if (std::fflush(stdout) != 0) written = StandardOutputError();
+    else if (std::fflush(stdout) != 0) written = StandardStreamError();
   }
   if (written.failed()) {
     FileMessage("write", output.empty() ? "to standard output" : output, written);
@@ -355,11 +321,11 @@ int Run(const std::vector<std::string>& args) {
 // argv in the ANSI code page cannot spell a Japanese file name.
 int wmain(int argc, wchar_t** argv) {
   // The messages in the same bytes as the native build's (UTF-8, ended by LF)
-  // to a file or a pipe; a console gets characters (Say).
+  // to a file or a pipe; a console gets characters (Say, through WriteStandard).
   // Standard output keeps the C runtime's text mode, as it always had.
   _setmode(_fileno(stderr), _O_BINARY);
   std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) args.push_back(quevra::win32::Narrow(argv[i]));
+  for (int i = 0; i < argc; ++i) args.push_back(quevra::os::Utf8OfPath(argv[i]));
   return Run(args);
 }
 #else

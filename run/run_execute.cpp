@@ -8,6 +8,7 @@
 #include "exchange/point_file.h"
 #include "exchange/text_value.h"
 #include "os/os_file.h"
+#include "os/os_platform.h"
 #include "run/messages.h"
 #include "wave/arc_angles.h"
 #include "wave/element_table.h"
@@ -214,6 +215,9 @@ RunOutcome RunExecute(const RunInput& input, const os::NativePath& dir) {
   if (ZeroLength(points)) {
     // A drawing has no message record: the words go to the user instead.
     if (input.dxfFile != nullptr) return RunOutcome::Show(Message::IdenticalPointsNoDrawing);
+    // The one message record; the writer takes a record only as one piece of
+    // its buffer ("he ", the text, CR LF).
+    static_assert(messages::kIdenticalPointsCp932.size() + 5 <= BufferedFile::kRoomMax);
     return WriteOutputFile(dir, [](OutputFile& out) {
       const Record message = MessageRecord{messages::kIdenticalPointsCp932};
       out.AppendRecords({&message, 1});

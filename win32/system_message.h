@@ -9,7 +9,7 @@ namespace quevra::win32 {
 
 // The program's own reason where the system has none that fits: a code with
 // bit 29 set, which Windows leaves to applications. The platform layer gives
-// it (os_file_win32.cpp's TooLarge); a test holds the two to one value.
+// it (os_file_win32.cpp's TooLarge).
 inline constexpr std::uint32_t kErrorFileTooLarge = 0x20000001;  // larger than its reader takes
 // Another program keeps the file open without delete sharing: the system's
 // ERROR_SHARING_VIOLATION speaks of processes, and Wine has no words for it

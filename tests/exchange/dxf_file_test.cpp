@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "os/os_platform.h"
 #include "run/run_execute.h"
 #include "support/collect.h"
 #include "support/temp_dir.h"

@@ -1,5 +1,6 @@
 #include "exchange/output_records.h"
 #include "exchange/output_file.h"
+#include "os/os_platform.h"
 
 #include <gtest/gtest.h>
 

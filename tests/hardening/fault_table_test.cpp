@@ -31,6 +31,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <future>
+
+#include "win32/system_message.h"
 #else
 #include <fcntl.h>
 #include <grp.h>
@@ -80,7 +82,7 @@ constexpr std::string_view kEndedRunTemporary = "temp.txt.4194303-0.tmp";
 #ifdef _WIN32
 constexpr std::uint32_t kNoSuchFile = ERROR_FILE_NOT_FOUND;
 constexpr std::uint32_t kIsFolder = ERROR_ACCESS_DENIED;
-constexpr std::uint32_t kTooLarge = 0x20000001;  // the program's own code (win32::kErrorFileTooLarge)
+constexpr std::uint32_t kTooLarge = win32::kErrorFileTooLarge;  // the program's own code
 #else
 constexpr std::uint32_t kNoSuchFile = ENOENT;
 constexpr std::uint32_t kIsFolder = EISDIR;

@@ -1,6 +1,7 @@
 #include "os/os_types.h"
 
 #include "os/os_file.h"
+#include "os/os_platform.h"
 
 #include <gtest/gtest.h>
 

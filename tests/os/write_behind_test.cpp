@@ -6,6 +6,7 @@
 #include <string>
 
 #include "os/os_file.h"
+#include "os/write_behind.h"
 #include "support/temp_dir.h"
 
 namespace quevra::os {

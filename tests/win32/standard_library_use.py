@@ -64,8 +64,8 @@ class StandardLibraryUse(unittest.TestCase):
         for path in MAPS:
             with self.subTest(map=path):
                 members = linked_members(path)
-                # The reading works: the C runtime's start-up is there.
-                self.assertTrue(any("libmingw32.a(" in m for m in members), f"no members read from {path}")
+                # The reading works: every executable imports from kernel32.
+                self.assertTrue(any("libkernel32.a(" in m for m in members), f"no members read from {path}")
                 self.assertEqual([m for m in members if MEMBERS.search(m)], [])
 
 
