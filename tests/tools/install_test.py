@@ -165,6 +165,11 @@ class Setup(unittest.TestCase):
                 for package in not_asked:
                     self.assertNotIn(package, packages)
 
+    def test_an_unknown_stage_is_a_usage_error_before_any_install(self):
+        status, out, err, calls = self.run_script([str(ROOT / "tools" / "test"), "native", "nonesuch"], missing="*")
+        self.assertEqual((status, out, calls), (2, "", ""), err)
+        self.assertIn("usage: tools/test", err)
+
     def test_nothing_missing_asks_apt_nothing(self):
         (self.state / "installed").touch()
         step = ["bash", "-c", "source tools/env.sh && quevra_install_packages"]
