@@ -3,34 +3,59 @@
 # Everything lives under build/, so a fresh checkout needs nothing but apt.
 
 QUEVRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# wine32:i386 is Wine's 32-bit side, for the 32-bit build's tests: a package of
-# Debian's i386 architecture, which quevra_install_packages adds to dpkg first.
-# The DXF clients of the test dxf_clients: ezdxf, LibreCAD, FreeCAD and
-# Inkscape, whose DXF input needs python3-lxml and python3-cssselect (it only
-# recommends them, and recommended packages are not installed).
-QUEVRA_PACKAGES=(gpgv cmake g++ make libgtest-dev googletest libbenchmark-dev
-  g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 xvfb xauth xdotool x11-utils imagemagick
-  fonts-ipafont-gothic librsvg2-bin clang libclang-rt-14-dev python3 python3-pytest shellcheck
-  python3-ezdxf librecad poppler-utils chromium python3-dev freecad inkscape python3-lxml python3-cssselect)
+# The packages in groups, so that each script installs what it needs:
+#   core     the native build and its tests (the checks of the shell scripts too)
+#   asan     the sanitizer build (clang)
+#   windows  the x64 Windows build and Wine on an X display of its own
+#   wine32   the 32-bit build and Wine's 32-bit side: wine32:i386, a package of
+#            Debian's i386 architecture, which quevra_install_packages adds to dpkg first
+#   dxf      the DXF clients of the test dxf_clients: ezdxf, LibreCAD, FreeCAD and
+#            Inkscape, whose DXF input needs python3-lxml and python3-cssselect (it
+#            only recommends them, and recommended packages are not installed)
+#   browser  headless Chromium for the guide's screenshots and layout test
+declare -A QUEVRA_PACKAGE_GROUPS=(
+  [core]="gpgv cmake g++ make libgtest-dev googletest libbenchmark-dev python3 python3-pytest python3-dev shellcheck imagemagick librsvg2-bin poppler-utils fonts-ipafont-gothic"
+  [asan]="clang libclang-rt-14-dev"
+  [windows]="g++-mingw-w64-x86-64 wine wine64 xvfb xauth xdotool x11-utils"
+  [wine32]="g++-mingw-w64-i686 wine32:i386"
+  [dxf]="python3-ezdxf librecad freecad inkscape python3-lxml python3-cssselect"
+  [browser]="chromium"
+)
+QUEVRA_GROUPS=(core asan windows wine32 dxf browser)
+QUEVRA_PACKAGES=()
+for group in "${QUEVRA_GROUPS[@]}"; do
+  read -ra packages <<<"${QUEVRA_PACKAGE_GROUPS[$group]}"
+  QUEVRA_PACKAGES+=("${packages[@]}")
+done
+unset group packages
 
 # Debian's python, which has the Debian packages above (python3-pytest): a
 # python3 that comes earlier on PATH may not.
 export QUEVRA_PYTHON=/usr/bin/python3
 
-# The packages of QUEVRA_PACKAGES that dpkg does not report installed.
+# The packages of the GROUPs given (all of them when none is) that dpkg does
+# not report installed.
+#   quevra_missing_packages [GROUP...]
 quevra_missing_packages() {
-  local p
-  for p in "${QUEVRA_PACKAGES[@]}"; do
+  local p group wanted=()
+  (($#)) || set -- "${QUEVRA_GROUPS[@]}"
+  for group; do
+    [ -n "${QUEVRA_PACKAGE_GROUPS[$group]+set}" ] || { echo "no package group $group" >&2; return 1; }
+    read -ra p <<<"${QUEVRA_PACKAGE_GROUPS[$group]}"
+    wanted+=("${p[@]}")
+  done
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || echo "$p"
   done
 }
 
-# Installs what is missing. Fails, with apt-get's own words, when it cannot:
+# Installs what is missing of the GROUPs given (all when none is). Fails, with apt-get's own words, when it cannot:
 # a held dpkg lock, no network, a missing gpgv. A failed index update is only
 # reported, as the lists already there may still serve.
+#   quevra_install_packages [GROUP...]
 quevra_install_packages() {
   local missing
-  mapfile -t missing < <(quevra_missing_packages)
+  mapfile -t missing < <(quevra_missing_packages "$@")
   ((${#missing[@]})) || return 0
   echo "installing: ${missing[*]}"
   local sudo="" output status
@@ -55,7 +80,7 @@ quevra_install_packages() {
   # Its status taken in an if: the callers may run under set -e.
   if output=$(DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" 2>&1); then status=0; else status=$?; fi
-  mapfile -t missing < <(quevra_missing_packages)
+  mapfile -t missing < <(quevra_missing_packages "$@")
   if ((status != 0 || ${#missing[@]})); then
     echo "installing the packages failed (apt-get install exited with $status):" >&2
     printf '%s\n' "$output" | grep -v '^$' | tail -20 >&2

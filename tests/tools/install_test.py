@@ -15,7 +15,7 @@ import unittest
 
 ROOT = pathlib.Path(sys.argv[1])
 WORK = pathlib.Path(sys.argv[2]) / "install"
-MISSING = "xdotool"  # a package of QUEVRA_PACKAGES the fake dpkg reports missing
+MISSING = "cmake"  # a package of the core group, which every command needs, the fake dpkg reports missing
 LOCK_ERROR = ("E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)\n"
               "E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), "
               "is another process using it?")
@@ -25,7 +25,7 @@ UPDATE_ERROR = "E: The repository 'http://deb.example.org stable Release' is not
 # and no fake install has put it in.
 DPKG_QUERY = """#!/bin/sh
 for p; do :; done
-if [ "$p" = "$FAKE_MISSING" ] && [ ! -e "$FAKE_STATE/installed" ]; then
+if { [ "$FAKE_MISSING" = "*" ] || [ "$p" = "$FAKE_MISSING" ]; } && [ ! -e "$FAKE_STATE/installed" ]; then
   echo "dpkg-query: no packages found matching $p" >&2
   exit 1
 fi
@@ -136,6 +136,39 @@ class Setup(unittest.TestCase):
                 self.assertIn(first, lines)
                 self.assertLess(lines.index(first), lines.index("apt-get update -qq"), calls)
                 self.assertIn(f"apt-get install -y -qq --no-install-recommends {missing}", lines[-1])
+
+    # On a machine that has nothing, each command asks apt-get for its groups
+    # only. Each row: the command, packages it must ask for, ones it must not.
+    BROWSER_AND_DXF = ["chromium", "librecad", "freecad", "inkscape", "python3-ezdxf"]
+    GROUP_ROWS = [
+        (["run"], ["cmake", "g++", "libgtest-dev"], BROWSER_AND_DXF + ["wine32:i386", "wine", "clang"]),
+        (["test", "native"], ["cmake", "chromium", "librecad"], ["wine32:i386", "wine", "clang"]),
+        (["test", "asan"], ["clang", "libclang-rt-14-dev"], BROWSER_AND_DXF + ["wine"]),
+        (["test", "mingw"], ["g++-mingw-w64-x86-64", "wine", "xvfb"], BROWSER_AND_DXF + ["wine32:i386"]),
+        (["test", "mingw32", "e2e"], ["wine32:i386", "g++-mingw-w64-i686", "xdotool"], BROWSER_AND_DXF),
+        (["test"], ["chromium", "librecad", "wine32:i386", "clang", "shellcheck"], []),
+    ]
+
+    def test_each_command_asks_for_its_groups(self):
+        for command, asked, not_asked in self.GROUP_ROWS:
+            with self.subTest(" ".join(command)):
+                self.setUp()
+                status, out, err, calls = self.run_script([str(ROOT / "tools" / command[0]), *command[1:]],
+                                                          missing="*")
+                self.assertNotEqual(status, 0, out + err)
+                install = [line for line in calls.splitlines() if line.startswith("apt-get install") and
+                           not line.endswith(" gpgv")]
+                self.assertEqual(len(install), 1, calls)
+                packages = install[0].split()[5:]
+                for package in asked:
+                    self.assertIn(package, packages)
+                for package in not_asked:
+                    self.assertNotIn(package, packages)
+
+    def test_an_unknown_stage_is_a_usage_error_before_any_install(self):
+        status, out, err, calls = self.run_script([str(ROOT / "tools" / "test"), "native", "nonesuch"], missing="*")
+        self.assertEqual((status, out, calls), (2, "", ""), err)
+        self.assertIn("usage: tools/test", err)
 
     def test_nothing_missing_asks_apt_nothing(self):
         (self.state / "installed").touch()

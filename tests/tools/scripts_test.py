@@ -4,6 +4,10 @@
                `set -euo pipefail`; one that is sourced (`# shellcheck
                shell=bash`, no shebang) sets no options: its caller's apply
   shellcheck   `shellcheck -S warning` finds nothing in any of them
+  help         every script under tools/ (and tests/release/package_e2e)
+               answers -h and --help at once: status 0, its usage on standard
+               output naming the script, and no apt-get, dpkg or cmake run
+               (stand-ins first on PATH record any call)
   one-build    only tools/env.sh (quevra_build) configures and builds a
                preset: no other script or test calls `cmake --preset` or
                `cmake --build --preset`
@@ -12,12 +16,14 @@ The scripts are found, not listed: every file under tools/, tests/ and .ci/
 whose first line is a bash shebang, or that declares `# shellcheck
 shell=bash` in its first lines.
 
-Usage: scripts_test.py SOURCE_DIR strict|shellcheck|one-build
+Usage: scripts_test.py SOURCE_DIR strict|shellcheck|help|one-build
 """
 
+import os
 import re
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 FOLDERS = ("tools", "tests", ".ci")
@@ -89,7 +95,49 @@ def one_build(root):
     return problems
 
 
-CHECKS = {"strict": strict, "shellcheck": shellcheck, "one-build": one_build}
+HELP_EXTRA = (Path("tests/release/package_e2e"),)
+RECORDER = "#!/bin/sh\necho \"$(basename \"$0\") $*\" >>\"$FAKE_CALLS\"\nexit 1\n"
+
+
+def help_scripts(root):
+    for path in sorted((root / "tools").rglob("*")):
+        if path.is_file() and "__pycache__" not in path.parts and os.access(path, os.X_OK):
+            yield path
+    for extra in HELP_EXTRA:
+        yield root / extra
+
+
+def answers_help(root):
+    problems = []
+    with tempfile.TemporaryDirectory() as work:
+        fake = Path(work) / "bin"
+        fake.mkdir()
+        for name in ("apt-get", "dpkg", "dpkg-query", "sudo", "cmake", "ctest", "wine", "wineserver"):
+            (fake / name).write_text(RECORDER)
+            (fake / name).chmod(0o755)
+        calls = Path(work) / "calls"
+        env = dict(os.environ, PATH=f"{fake}:{os.environ['PATH']}", FAKE_CALLS=str(calls))
+        for path in help_scripts(root):
+            name = path.relative_to(root)
+            for option in ("--help", "-h"):
+                calls.unlink(missing_ok=True)
+                try:
+                    done = subprocess.run([str(path), option], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                          capture_output=True, text=True, timeout=5)
+                except subprocess.TimeoutExpired:
+                    problems.append(f"{name} {option}: no answer within 5 s")
+                    continue
+                ran = calls.read_text() if calls.exists() else ""
+                if done.returncode != 0:
+                    problems.append(f"{name} {option}: status {done.returncode}: {done.stderr.strip()[:200]}")
+                if path.name not in done.stdout:
+                    problems.append(f"{name} {option}: no usage naming it on standard output")
+                if ran:
+                    problems.append(f"{name} {option}: ran {ran.strip()}")
+    return problems
+
+
+CHECKS = {"strict": strict, "shellcheck": shellcheck, "help": answers_help, "one-build": one_build}
 
 
 def main():
