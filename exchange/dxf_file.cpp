@@ -48,13 +48,12 @@ char* Copy(std::string_view text, char* out) {
 char* DxfTexts::WriteArc(const ArcRecord& a, char* out) {
   out = Copy(kArcHead, out);
   out = Copy(" 10\r\n", out);
-  for (const ArcTail& t : arcTails_)
-    if (t.y == a.centreY && t.radius == a.radius && t.start == a.startAngle && t.end == a.endAngle) {
-      arcMisses_ = 0;
-      char* o = arcX_.Write(a.centreX, out);
-      std::memcpy(o, t.text, kArcTailKept);
-      return o + t.size;
-    }
+  const decltype(arcTails_)::Values values{a.centreY, a.radius, a.startAngle, a.endAngle};
+  if (const auto* t = arcTails_.Find(values)) {
+    char* o = arcX_.Write(a.centreX, out);
+    std::memcpy(o, t->text[0], sizeof t->text[0]);
+    return o + t->size[0];
+  }
   char* const tail = arcX_.Write(a.centreX, out);
   char* o = Copy("\r\n 20\r\n", tail);
   o = arcY_.Write(a.centreY, o);
@@ -65,32 +64,21 @@ char* DxfTexts::WriteArc(const ArcRecord& a, char* out) {
   o = Copy("\r\n 51\r\n", o);
   o = AngleText(a.endAngle, o);
   o = Copy("\r\n", o);
-  const auto size = static_cast<std::size_t>(o - tail);
-  if (size <= kArcTailKept && KeepAfterMiss(arcMisses_)) {
-    ArcTail& t = arcTails_[olderArc_];
-    t.y = a.centreY;
-    t.radius = a.radius;
-    t.start = a.startAngle;
-    t.end = a.endAngle;
-    t.size = size;
-    std::memcpy(t.text, tail, kArcTailKept);  // a fixed size: no call; `out` has room
-    olderArc_ ^= 1;
-  }
+  arcTails_.Keep(values, {tail}, {static_cast<std::size_t>(o - tail)});
   return o;
 }
 
 char* DxfTexts::WriteLine(const LineRecord& l, char* out) {
   out = Copy(kLineHead, out);
   out = Copy(" 10\r\n", out);
-  for (const LineTail& t : lineTails_)
-    if (t.y1 == l.y1 && t.y2 == l.y2) {
-      lineMisses_ = 0;
-      char* o = lineX1_.Write(l.x1, out);
-      std::memcpy(o, t.text1, kLinePieceKept);
-      o = lineX2_.Write(l.x2, o + t.size1);
-      std::memcpy(o, t.text2, kLinePieceKept);
-      return o + t.size2;
-    }
+  const decltype(lineTails_)::Values values{l.y1, l.y2};
+  if (const auto* t = lineTails_.Find(values)) {
+    char* o = lineX1_.Write(l.x1, out);
+    std::memcpy(o, t->text[0], sizeof t->text[0]);
+    o = lineX2_.Write(l.x2, o + t->size[0]);
+    std::memcpy(o, t->text[1], sizeof t->text[1]);
+    return o + t->size[1];
+  }
   char* const piece1 = lineX1_.Write(l.x1, out);
   char* o = Copy("\r\n 20\r\n", piece1);
   o = lineY1_.Write(l.y1, o);
@@ -100,17 +88,7 @@ char* DxfTexts::WriteLine(const LineRecord& l, char* out) {
   o = Copy("\r\n 21\r\n", piece2);
   o = lineY2_.Write(l.y2, o);
   o = Copy("\r\n", o);
-  const auto size2 = static_cast<std::size_t>(o - piece2);
-  if (size1 <= kLinePieceKept && size2 <= kLinePieceKept && KeepAfterMiss(lineMisses_)) {
-    LineTail& t = lineTails_[olderLine_];
-    t.y1 = l.y1;
-    t.y2 = l.y2;
-    t.size1 = size1;
-    t.size2 = size2;
-    std::memcpy(t.text1, piece1, kLinePieceKept);
-    std::memcpy(t.text2, piece2, kLinePieceKept);
-    olderLine_ ^= 1;
-  }
+  lineTails_.Keep(values, {piece1, piece2}, {size1, static_cast<std::size_t>(o - piece2)});
   return o;
 }
 

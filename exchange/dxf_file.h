@@ -37,23 +37,8 @@ public:
   char* Write(const Record& record, char* out);
 
 private:
-  static constexpr std::size_t kArcTailKept = 128;  // 4 groups of numbers below 10^15
-  static constexpr std::size_t kLinePieceKept = 32;
-  static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();  // equal to nothing
-  struct ArcTail {
-    double y = kNone, radius = kNone, start = kNone, end = kNone;
-    std::size_t size = 0;
-    char text[kArcTailKept] = {};
-  };
-  struct LineTail {
-    double y1 = kNone, y2 = kNone;
-    std::size_t size1 = 0, size2 = 0;
-    char text1[kLinePieceKept] = {}, text2[kLinePieceKept] = {};
-  };
-  ArcTail arcTails_[2];
-  LineTail lineTails_[2];
-  int olderArc_ = 0, olderLine_ = 0;
-  unsigned arcMisses_ = 0, lineMisses_ = 0;  // ready texts missed in a row
+  ReadyTexts<4, 1, 128> arcTails_;  // y, radius, start, end: 4 groups of numbers below 10^15
+  ReadyTexts<2, 2, 32> lineTails_;   // y1, y2
   FractionText arcX_, arcY_, lineX1_, lineY1_, lineX2_, lineY2_;
 
   char* WriteArc(const ArcRecord& a, char* out);

@@ -15,13 +15,12 @@ char* AngleText(double degrees, char* out) {
 
 char* RecordTexts::WriteArc(const ArcRecord& a, char* out) {
   std::memcpy(out, "ci ", 3);
-  for (const ArcTail& t : arcTails_)
-    if (t.y == a.centreY && t.radius == a.radius && t.start == a.startAngle && t.end == a.endAngle) {
-      arcMisses_ = 0;
-      char* o = arcX_.Write(a.centreX, out + 3);
-      std::memcpy(o, t.text, kArcTailKept);
-      return o + t.size;
-    }
+  const decltype(arcTails_)::Values values{a.centreY, a.radius, a.startAngle, a.endAngle};
+  if (const auto* t = arcTails_.Find(values)) {
+    char* o = arcX_.Write(a.centreX, out + 3);
+    std::memcpy(o, t->text[0], sizeof t->text[0]);
+    return o + t->size[0];
+  }
   char* o = arcX_.Write(a.centreX, out + 3);
   char* const tail = o;
   *o++ = ' ';
@@ -32,30 +31,19 @@ char* RecordTexts::WriteArc(const ArcRecord& a, char* out) {
   o = arcTail_[1].Angle(a.startAngle, o);
   *o++ = ' ';
   o = arcTail_[2].Angle(a.endAngle, o);
-  const auto size = static_cast<std::size_t>(o - tail);
-  if (size <= kArcTailKept && KeepAfterMiss(arcMisses_)) {
-    ArcTail& t = arcTails_[olderArc_];
-    t.y = a.centreY;
-    t.radius = a.radius;
-    t.start = a.startAngle;
-    t.end = a.endAngle;
-    t.size = size;
-    std::memcpy(t.text, tail, kArcTailKept);  // a fixed size: no call; `out` has room
-    olderArc_ ^= 1;
-  }
+  arcTails_.Keep(values, {tail}, {static_cast<std::size_t>(o - tail)});
   return o;
 }
 
 char* RecordTexts::WriteLine(const LineRecord& l, char* out) {
-  for (const LineTail& t : lineTails_)
-    if (t.y1 == l.y1 && t.y2 == l.y2) {
-      lineMisses_ = 0;
-      char* o = lineX1_.Write(l.x1, out);
-      std::memcpy(o, t.text1, kLinePieceKept);
-      o = lineX2_.Write(l.x2, o + t.size1);
-      std::memcpy(o, t.text2, kLinePieceKept);
-      return o + t.size2;
-    }
+  const decltype(lineTails_)::Values values{l.y1, l.y2};
+  if (const auto* t = lineTails_.Find(values)) {
+    char* o = lineX1_.Write(l.x1, out);
+    std::memcpy(o, t->text[0], sizeof t->text[0]);
+    o = lineX2_.Write(l.x2, o + t->size[0]);
+    std::memcpy(o, t->text[1], sizeof t->text[1]);
+    return o + t->size[1];
+  }
   char* o = lineX1_.Write(l.x1, out);
   char* const piece1 = o;
   *o++ = ' ';
@@ -66,17 +54,7 @@ char* RecordTexts::WriteLine(const LineRecord& l, char* out) {
   char* const piece2 = o;
   *o++ = ' ';
   o = lineY2_.Write(l.y2, o);
-  const auto size2 = static_cast<std::size_t>(o - piece2);
-  if (size1 <= kLinePieceKept && size2 <= kLinePieceKept && KeepAfterMiss(lineMisses_)) {
-    LineTail& t = lineTails_[olderLine_];
-    t.y1 = l.y1;
-    t.y2 = l.y2;
-    t.size1 = size1;
-    t.size2 = size2;
-    std::memcpy(t.text1, piece1, kLinePieceKept);
-    std::memcpy(t.text2, piece2, kLinePieceKept);
-    olderLine_ ^= 1;
-  }
+  lineTails_.Keep(values, {piece1, piece2}, {size1, static_cast<std::size_t>(o - piece2)});
   return o;
 }
 

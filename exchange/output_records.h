@@ -3,6 +3,7 @@
 // kinds, their texts, and the sink a run writes them into. No file here: the
 // writer is output_file.
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -80,6 +81,57 @@ private:
   }
 };
 
+// A record kind's ready texts (RecordTexts', DxfTexts'): the texts that
+// followed its first numbers, kept for the last two sets of the values they
+// were made of. A set found again gives its texts; a new one replaces the
+// older set while KeepAfterMiss lets it. Each text is copied kKept
+// characters long, whatever its size: a fixed size costs no call, and the
+// writers' buffers have room for it.
+template <std::size_t kValues, std::size_t kPieces, std::size_t kKept>
+class ReadyTexts {
+public:
+  using Values = std::array<double, kValues>;
+  struct Kept {
+    Values values;
+    std::array<std::size_t, kPieces> size{};
+    char text[kPieces][kKept] = {};
+  };
+
+  // The texts kept for `values`, or nullptr; a hit ends a run of misses.
+  const Kept* Find(const Values& values) {
+    for (const Kept& k : kept_)
+      if (k.values == values) {
+        misses_ = 0;
+        return &k;
+      }
+    return nullptr;
+  }
+
+  // Keeps the texts `piece` of `size` characters for `values`, unless one is
+  // longer than kKept or KeepAfterMiss passes this miss by.
+  void Keep(const Values& values, const std::array<const char*, kPieces>& piece,
+            const std::array<std::size_t, kPieces>& size) {
+    for (const std::size_t n : size)
+      if (n > kKept) return;
+    if (!KeepAfterMiss(misses_)) return;
+    Kept& k = kept_[older_];
+    older_ ^= 1;
+    k.values = values;
+    k.size = size;
+    for (std::size_t i = 0; i < kPieces; ++i) std::memcpy(k.text[i], piece[i], kKept);
+  }
+
+private:
+  static constexpr Values None() {  // NaN: equal to no value
+    Values v{};
+    for (double& x : v) x = std::numeric_limits<double>::quiet_NaN();
+    return v;
+  }
+  Kept kept_[2] = {{None()}, {None()}};
+  int older_ = 0;         // the set the next new one replaces
+  unsigned misses_ = 0;   // sets not found in a row
+};
+
 // The record texts of a stream of records. What follows an arc's centre x
 // (" y r start end") and a line's x1 and x2 (" y1 ", " y2") is kept as ready
 // text for the last two sets of those values: along a wave parallel to the x
@@ -99,23 +151,8 @@ public:
 private:
   // Every ready text of numbers below 10^15 fits (at most 4 · 18 characters);
   // it is copied whole, and `out` has room for that.
-  static constexpr std::size_t kArcTailKept = 80;
-  static constexpr std::size_t kLinePieceKept = 24;
-  static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();  // equal to nothing
-  struct ArcTail {
-    double y = kNone, radius = kNone, start = kNone, end = kNone;
-    std::size_t size = 0;
-    char text[kArcTailKept] = {};
-  };
-  struct LineTail {
-    double y1 = kNone, y2 = kNone;
-    std::size_t size1 = 0, size2 = 0;
-    char text1[kLinePieceKept] = {}, text2[kLinePieceKept] = {};
-  };
-  ArcTail arcTails_[2];
-  LineTail lineTails_[2];
-  int olderArc_ = 0, olderLine_ = 0;  // the ready text the next new one replaces
-  unsigned arcMisses_ = 0, lineMisses_ = 0;  // ready texts missed in a row
+  ReadyTexts<4, 1, 80> arcTails_;   // y, radius, start, end: " y r start end"
+  ReadyTexts<2, 2, 24> lineTails_;  // y1, y2: " y1 " and " y2"
   FieldText arcTail_[3];  // radius, start, end
   FractionText arcX_, arcY_, lineX1_, lineY1_, lineX2_, lineY2_;
 
