@@ -93,28 +93,10 @@ void RemoveEndedTemporaries(const NativePath& folder, const NativePath& name) {
 
 FileError ReadFileChunks(const NativePath& file, const std::function<void(std::string_view)>& chunk,
                          std::uint64_t maxSize) {
-  std::intptr_t handle = -1;
-  std::uint64_t left = 0;  // what the file held when it was opened
-  if (const FileError error = sys::OpenForReading(file, handle, left); error.failed()) return error;
-  if (left > maxSize) {
-    sys::CloseReading(handle);
-    return sys::TooLarge();
-  }
-  // On the stack, so any thread may read: a thread-local buffer would link the
-  // Windows executables to a thread library, and a static one would be 64 KiB
-  // of zeros in their files (GCC puts a zeroed object of its own data section
-  // into .data on Windows).
-  char buffer[kReadChunk];
-  FileError error;
-  while (left > 0) {
-    std::size_t got = 0;
-    error = sys::Read(handle, buffer, left < kReadChunk ? static_cast<std::size_t>(left) : kReadChunk, got);
-    if (error.failed() || got == 0) break;  // an error, or a file cut short meanwhile
-    left -= got;
-    chunk(std::string_view(buffer, got));
-  }
-  sys::CloseReading(handle);
-  return error;
+  ReadingFile reading;
+  if (const FileError error = reading.Open(file); error.failed()) return error;
+  if (reading.Size() > maxSize) return sys::TooLarge();
+  return reading.ReadChunks(chunk);
 }
 
 ReadingFile::~ReadingFile() { sys::CloseReading(handle_); }
@@ -130,7 +112,11 @@ FileError ReadingFile::ReadChunks(const std::function<void(std::string_view)>& c
   if (read_)
     if (const FileError error = sys::Rewind(handle_); error.failed()) return error;
   read_ = true;
-  char buffer[kReadChunk];  // on the stack, as ReadFileChunks's
+  // On the stack, so any thread may read: a thread-local buffer would link the
+  // Windows executables to a thread library, and a static one would be 64 KiB
+  // of zeros in their files (GCC puts a zeroed object of its own data section
+  // into .data on Windows).
+  char buffer[kReadChunk];
   for (std::uint64_t left = size_; left > 0;) {
     std::size_t got = 0;
     const FileError error =

@@ -40,6 +40,7 @@ public:
 
   FileError Open(const NativePath& file);
   FileError ReadChunks(const std::function<void(std::string_view)>& chunk);
+  std::uint64_t Size() const { return size_; }  // what the file held at Open
 
 private:
   std::intptr_t handle_ = -1;
