@@ -88,6 +88,8 @@ constexpr int kMaxDecimals = 12;
 constexpr double kTwelveDecimalsBelow = 1e3;
 constexpr double kIntegerFrom = 1e15;  // from here no decimals: the large path
 
+constexpr std::uint64_t kExponentBits = std::uint64_t{0x7ff} << 52;
+
 constexpr std::uint64_t kPow10[] = {1u,
                                     10u,
                                     100u,
@@ -298,23 +300,19 @@ char* NumberText(double value, char* out) {
 char* FractionText::WriteInteger(std::uint64_t integer, char* out) {
   if (integer < 1000) return WriteWhole(integer, out);
   const std::uint64_t thousands = integer / 1000;
-  if (thousands != thousands_) {
-    thousands_ = thousands;
-    thousandsSize_ = static_cast<std::size_t>(WriteWhole(thousands, thousandsText_) - thousandsText_);
-  }
-  std::memcpy(out, thousandsText_, 16);  // at most 11 digits below 10^14
+  thousands_ = thousands;
+  thousandsSize_ = static_cast<std::size_t>(WriteWhole(thousands, thousandsText_) - thousandsText_);
+  std::memcpy(out, thousandsText_, 16);
   out += thousandsSize_;
-  // The last three digits from the pairs' table: a table of all thousand
-  // triples would be 4 KB of each executable.
-  const auto last = static_cast<std::uint32_t>(integer % 1000);
+  const auto last = static_cast<std::uint32_t>(integer - thousands * 1000);
   *out = static_cast<char>('0' + last / 100);
   std::memcpy(out + 1, digits::kPairs.data() + 2 * (last % 100), 2);
   return out + 3;
 }
 
-char* FractionText::Write(double value, char* out) {
+char* FractionText::WriteNew(double value, char* out) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-  const double magnitude = std::bit_cast<double>(bits & ~(std::uint64_t{1} << 63));
+  const double magnitude = std::bit_cast<double>(bits & ~kSignBit);
   // From 1 on a fraction has at most 52 bits; below 10^14 there is at least one
   // decimal, so the rounding's tie goes by the parity of the fraction's digits.
   if (!(magnitude >= 1.0 && magnitude < 1e14)) return NumberText(value, out);
@@ -322,27 +320,29 @@ char* FractionText::Write(double value, char* out) {
   const int shift = -b.exponent;  // 1 to 52
   const std::uint64_t fraction = b.mantissa & ((std::uint64_t{1} << shift) - 1);
   const std::uint64_t integer = b.mantissa >> shift;  // I ≥ 1
-  char* o = out;
-  if (bits >> 63) *o++ = '-';
-  if (fraction == 0) return WriteInteger(integer, o);  // a whole number is its digits
-  const int decimals = integer < 1000 ? kMaxDecimals : 15 - DigitCount(integer);
-  const Entry* kept = nullptr;
-  for (const Entry& e : entries_)
-    if (e.fraction == fraction && e.shift == shift && e.decimals == decimals) kept = &e;
-  if (kept != nullptr) {
-    misses_ = 0;
-  } else if (!KeepAfterMiss(misses_)) {
-    return NumberText(value, out);
-  } else {
+  // A whole number is always kept: it costs no conversion.
+  if (fraction != 0 && !KeepAfterMiss(misses_)) return NumberText(value, out);
+  Entry& e = entries_[older_];
+  older_ ^= 1;
+  e.mask = kExponentBits | ((std::uint64_t{1} << shift) - 1);
+  e.key = bits & e.mask;
+  e.shift = shift;
+  e.carry = 0;
+  e.size = 0;
+  e.integerFrom = 0;
+  e.integerSpan = kPow10[14];  // a whole number of the octave below 10^14: its digits, no decimals
+  if (fraction != 0) {
+    const int digits = DigitCount(integer);
+    const int decimals = integer < 1000 ? kMaxDecimals : 15 - digits;
+    if (integer >= 1000) e.integerFrom = kPow10[digits - 1];
+    e.integerSpan = (integer < 1000 ? 1000 : kPow10[digits]) - e.integerFrom;
     // f = F · 10^decimals rounded half to even; F · 10^decimals < 2^52 · 10^12.
     const Uint128 scaled = static_cast<Uint128>(fraction) * kPow10[decimals];
     std::uint64_t f = static_cast<std::uint64_t>(scaled >> shift);
     const std::uint64_t rest = static_cast<std::uint64_t>(scaled) & ((std::uint64_t{1} << shift) - 1);
     const std::uint64_t half = std::uint64_t{1} << (shift - 1);
     f += rest > half || (rest == half && (f & 1) != 0);
-    Entry& e = entries_[older_];
-    older_ ^= 1;
-    e = {fraction, shift, decimals, f == kPow10[decimals], 0, {}};
+    e.carry = f == kPow10[decimals];
     if (f != 0 && !e.carry) {
       // The decimals as the last `decimals` of 16 digits, trailing zeros dropped.
       const std::uint64_t first = digits::EightDigitsWord(static_cast<std::uint32_t>(f / 100000000u));
@@ -350,15 +350,15 @@ char* FractionText::Write(double value, char* out) {
       const std::uint64_t low = last ^ kZeros;
       const int trailingZeros =
           low != 0 ? std::countl_zero(low) / 8 : 8 + std::countl_zero(first ^ kZeros) / 8;
-      e.text[0] = '.';
-      Store16(e.text + 1, (first | static_cast<Uint128>(last) << 64) >> (8 * (16 - decimals)));
+      char text[17];
+      text[0] = '.';
+      Store16(text + 1, (first | static_cast<Uint128>(last) << 64) >> (8 * (16 - decimals)));
+      std::memcpy(e.text, text, 16);
       e.size = static_cast<std::size_t>(1 + decimals - trailingZeros);
     }
-    kept = &e;
   }
-  o = WriteInteger(integer + kept->carry, o);
-  std::memcpy(o, kept->text, 16);
-  return o + kept->size;
+  *out = '-';
+  return WriteKept(e, integer, out + (bits >> 63));
 }
 
 std::string NumberText(double value) {

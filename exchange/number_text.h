@@ -1,9 +1,13 @@
 #pragma once
 // NumberText: how the output records write a number.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+
+#include "exchange/decimal_digits.h"
 
 namespace quevra {
 
@@ -34,38 +38,88 @@ std::string NumberText(double value);
 // start to repeat are still found.
 inline bool KeepAfterMiss(unsigned& misses) { return ++misses <= 4 || (misses & 15) == 0; }
 
-// NumberText for a stream of values that differ by whole numbers, as the x
-// coordinates of a wave along the x axis do from one record of a kind to the
-// next: value = I + F with the fraction F the same for all of them within a
-// binary octave. The text of F at the decimals NumberText gives I's digit
+// NumberText for a stream of values that differ by whole numbers, as the
+// coordinates of a wave do from one record of a kind to the next when its step
+// is whole: value = I + F with the fraction F the same for all of them within
+// a binary octave. The text of F at the decimals NumberText gives I's digit
 // count (with its carry into I) depends on F and those decimals alone, so it is
-// kept for the last two (F, decimals) and only I's digits are made afresh: its
-// last three from a table, the ones before them kept while they stay the same.
-// Any other value goes through NumberText, and so do most values of a stream
-// whose fractions do not come again; the bytes are always NumberText's.
+// kept for the last two (octave, F, digit count) and only I's digits are made
+// afresh: its last three from a table, the ones before them kept while they
+// stay the same. A whole number is kept the same way, with no fraction. Any
+// other value goes through NumberText, and so do most values of a stream whose
+// fractions do not come again; the bytes are always NumberText's.
 class FractionText {
 public:
-  char* Write(double value, char* out);
+  // Inline, for the writers of a wave's records that call it for every
+  // coordinate: a value an entry is for costs I's digits and two copies.
+  char* Write(double value, char* out) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const std::uint64_t magnitude = bits & ~kSignBit;
+    const std::uint64_t mantissa = (magnitude & (kHiddenBit - 1)) | kHiddenBit;
+    const Entry* e = entries_;
+    std::uint64_t integer = mantissa >> e->shift;
+    if (!e->IsFor(magnitude, integer)) {
+      ++e;
+      integer = mantissa >> e->shift;
+      if (!e->IsFor(magnitude, integer)) return WriteNew(value, out);
+    }
+    misses_ = 0;
+    *out = '-';
+    return WriteKept(*e, integer, out + (bits >> 63));
+  }
 
 private:
+  static constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
+  static constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << 52;
   struct Entry {
-    std::uint64_t fraction = 0;  // F's bits below the binary point, shift bits of them
-    int shift = -1;              // none: equal to no shift
-    int decimals = 0;
-    bool carry = false;  // F rounds up to 1: the integer part is I + 1, no fraction
+    // The values the entry is for: magnitude & mask == key (the same exponent,
+    // so the same shift, and the same fraction bits), with an integer part in
+    // [integerFrom, integerFrom + integerSpan) (the same digit count, so the
+    // same decimals). None at first: no magnitude has the sign bit.
+    std::uint64_t mask = kSignBit;
+    std::uint64_t key = kSignBit;
+    std::uint64_t integerFrom = 0, integerSpan = 0;
+    int shift = 0;       // the fraction's bits: 1 to 52, 6 to 52 for a whole number
+    unsigned carry = 0;  // F rounds up to 1: the integer part is I + 1, no fraction
     std::size_t size = 0;
-    char text[24] = {};  // "." and the decimals without trailing zeros, or nothing; 16 copied
+    char text[16] = {};  // "." and the decimals without trailing zeros, or nothing; copied whole
+
+    bool IsFor(std::uint64_t magnitude, std::uint64_t integer) const {
+      return (magnitude & mask) == key && integer - integerFrom < integerSpan;
+    }
   };
   Entry entries_[2];
   int older_ = 0;
   unsigned misses_ = 0;  // fractions not found in a row
   // The integer part's digits but its last three, for the last value they had:
   // from one x of a wave to the next they seldom change.
-  std::uint64_t thousands_ = 0;  // none: 0 is never kept
+  std::uint64_t thousands_ = ~std::uint64_t{0};  // none: I / 1000 is never that
   std::size_t thousandsSize_ = 0;
   char thousandsText_[24] = {};
 
+  // The sign written: I (+ the carry) and the entry's fraction.
+  char* WriteKept(const Entry& e, std::uint64_t integer, char* out) {
+    integer += e.carry;
+    const std::uint64_t thousands = integer / 1000;
+    if (thousands != thousands_) {
+      out = WriteInteger(integer, out);
+    } else {
+      std::memcpy(out, thousandsText_, 16);  // at most 11 digits below 10^14
+      out += thousandsSize_;
+      // The last three digits from the pairs' table: a table of all thousand
+      // triples would be 4 KB of each executable.
+      const auto last = static_cast<std::uint32_t>(integer - thousands * 1000);
+      *out = static_cast<char>('0' + last / 100);
+      std::memcpy(out + 1, digits::kPairs.data() + 2 * (last % 100), 2);
+      out += 3;
+    }
+    std::memcpy(out, e.text, 16);
+    return out + e.size;
+  }
+  // I below 1000, or with other digits before its last three than kept.
   char* WriteInteger(std::uint64_t integer, char* out);
+  // A value no entry is for: a new entry, or NumberText.
+  char* WriteNew(double value, char* out);
 };
 
 }  // namespace quevra
