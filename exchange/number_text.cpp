@@ -310,18 +310,18 @@ char* FractionText::WriteInteger(std::uint64_t integer, char* out) {
   return out + 3;
 }
 
-char* FractionText::WriteNew(double value, char* out) {
+const FractionText::Entry* FractionText::NewEntry(double value) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
   const double magnitude = std::bit_cast<double>(bits & ~kSignBit);
   // From 1 on a fraction has at most 52 bits; below 10^14 there is at least one
   // decimal, so the rounding's tie goes by the parity of the fraction's digits.
-  if (!(magnitude >= 1.0 && magnitude < 1e14)) return NumberText(value, out);
+  if (!(magnitude >= 1.0 && magnitude < 1e14)) return nullptr;
   const Binary b = Decompose(bits);
   const int shift = -b.exponent;  // 1 to 52
   const std::uint64_t fraction = b.mantissa & ((std::uint64_t{1} << shift) - 1);
   const std::uint64_t integer = b.mantissa >> shift;  // I ≥ 1
   // A whole number is always kept: it costs no conversion.
-  if (fraction != 0 && !KeepAfterMiss(misses_)) return NumberText(value, out);
+  if (fraction != 0 && !KeepAfterMiss(misses_)) return nullptr;
   Entry& e = entries_[older_];
   older_ ^= 1;
   e.mask = kExponentBits | ((std::uint64_t{1} << shift) - 1);
@@ -357,8 +357,7 @@ char* FractionText::WriteNew(double value, char* out) {
       e.size = static_cast<std::size_t>(1 + decimals - trailingZeros);
     }
   }
-  *out = '-';
-  return WriteKept(e, integer, out + (bits >> 63));
+  return &e;
 }
 
 std::string NumberText(double value) {

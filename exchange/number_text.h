@@ -61,9 +61,14 @@ public:
     if (!e->IsFor(magnitude, integer)) {
       ++e;
       integer = mantissa >> e->shift;
-      if (!e->IsFor(magnitude, integer)) return WriteNew(value, out);
     }
-    misses_ = 0;
+    if (e->IsFor(magnitude, integer)) {
+      misses_ = 0;
+    } else {
+      e = NewEntry(value);
+      if (e == nullptr) return NumberText(value, out);
+      integer = mantissa >> e->shift;
+    }
     *out = '-';
     return WriteKept(*e, integer, out + (bits >> 63));
   }
@@ -118,8 +123,9 @@ private:
   }
   // I below 1000, or with other digits before its last three than kept.
   char* WriteInteger(std::uint64_t integer, char* out);
-  // A value no entry is for: a new entry, or NumberText.
-  char* WriteNew(double value, char* out);
+  // The entry for a value no entry is for, replacing the older; null where
+  // the value goes through NumberText.
+  const Entry* NewEntry(double value);
 };
 
 }  // namespace quevra

@@ -15,22 +15,29 @@ char* AngleText(double degrees, char* out) {
 
 char* RecordTexts::WriteArc(const ArcRecord& a, char* out) {
   std::memcpy(out, "ci ", 3);
+  char* o = arcX_.Write(a.centreX, out + 3);
   const decltype(arcTails_)::Values values{a.centreY, a.radius, a.startAngle, a.endAngle};
   if (const auto* t = arcTails_.Find(values)) {
-    char* o = arcX_.Write(a.centreX, out + 3);
     std::memcpy(o, t->text[0], sizeof t->text[0]);
     return o + t->size[0];
   }
-  char* o = arcX_.Write(a.centreX, out + 3);
   char* const tail = o;
   *o++ = ' ';
   o = arcY_.Write(a.centreY, o);
-  *o++ = ' ';
-  o = arcTail_[0].Number(a.radius, o);
-  *o++ = ' ';
-  o = arcTail_[1].Angle(a.startAngle, o);
-  *o++ = ' ';
-  o = arcTail_[2].Angle(a.endAngle, o);
+  const decltype(arcRests_)::Values rest{a.radius, a.startAngle, a.endAngle};
+  if (const auto* t = arcRests_.Find(rest)) {
+    std::memcpy(o, t->text[0], sizeof t->text[0]);
+    o += t->size[0];
+  } else {
+    char* const r = o;
+    *o++ = ' ';
+    o = NumberText(a.radius, o);
+    *o++ = ' ';
+    o = AngleText(a.startAngle, o);
+    *o++ = ' ';
+    o = AngleText(a.endAngle, o);
+    arcRests_.Keep(rest, {r}, {static_cast<std::size_t>(o - r)});
+  }
   arcTails_.Keep(values, {tail}, {static_cast<std::size_t>(o - tail)});
   return o;
 }
@@ -58,18 +65,10 @@ char* RecordTexts::WriteLine(const LineRecord& l, char* out) {
   return o;
 }
 
-char* RecordTexts::Write(const Record& record, char* out) {
-  if (const auto* a = std::get_if<ArcRecord>(&record)) return WriteArc(*a, out);
-  if (const auto* l = std::get_if<LineRecord>(&record)) return WriteLine(*l, out);
-  const std::string_view text = std::get_if<MessageRecord>(&record)->text;
+char* RecordTexts::WriteMessage(std::string_view text, char* out) {
   std::memcpy(out, "he ", 3);
   std::memcpy(out + 3, text.data(), text.size());
   return out + 3 + text.size();
-}
-
-std::size_t MaxRecordSize(const Record& record) {
-  if (const auto* m = std::get_if<MessageRecord>(&record)) return m->text.size() + 3;
-  return kRecordTextMax;
 }
 
 char* RecordText(const Record& record, char* out) { return RecordTexts().Write(record, out); }

@@ -37,7 +37,10 @@ inline constexpr std::size_t kRecordTextMax = 5 * kNumberTextMax + 8;
 char* RecordText(const Record& record, char* out);  // for arcs and lines; see below
 std::string RecordText(const Record& record);
 // The longest text `record` can have: kRecordTextMax, or a message's length.
-std::size_t MaxRecordSize(const Record& record);
+inline std::size_t MaxRecordSize(const Record& record) {
+  if (const auto* m = std::get_if<MessageRecord>(&record)) return m->text.size() + 3;
+  return kRecordTextMax;
+}
 
 // One field position of a record kind in a stream of records, remembering the
 // texts of its last two values: a wave repeats most numbers of a record kind
@@ -136,28 +139,35 @@ private:
 // (" y r start end") and a line's x1 and x2 (" y1 ", " y2") is kept as ready
 // text for the last two sets of those values: along a wave parallel to the x
 // axis only the x coordinates change from one record of a kind to the next
-// (the step's y is 0, so every y is its turn's), and the rest is copied. Any
-// other record writes its radius and angles through the FieldText of their
-// position. Every coordinate goes through a FractionText of its position: in
-// any direction whose step has whole components (3:4, the axes) a coordinate
-// differs from the one two records before by a whole number, and its fraction's
-// text is found again. Equal values have equal texts, so the bytes are those
-// of RecordText. `out` must hold kRecordTextMax characters for an arc or a line,
-// the message and its prefix for a message.
+// (the step's y is 0, so every y is its turn's), and the rest is copied. In
+// any other direction what follows an arc's y (" r start end") is kept the
+// same way: the radius and the angles of a wave's upper and of its lower arcs
+// are the same in every direction. Every coordinate goes through a
+// FractionText of its position: in any direction whose step has whole
+// components (3:4, the axes) a coordinate differs from the one two records
+// before by a whole number, and its fraction's text is found again. Equal
+// values have equal texts, so the bytes are those of RecordText. `out` must
+// hold kRecordTextMax characters for an arc or a line, the message and its
+// prefix for a message.
 class RecordTexts {
 public:
-  char* Write(const Record& record, char* out);
+  char* Write(const Record& record, char* out) {
+    if (const auto* a = std::get_if<ArcRecord>(&record)) return WriteArc(*a, out);
+    if (const auto* l = std::get_if<LineRecord>(&record)) return WriteLine(*l, out);
+    return WriteMessage(std::get_if<MessageRecord>(&record)->text, out);
+  }
 
 private:
   // Every ready text of numbers below 10^15 fits (at most 4 · 18 characters);
   // it is copied whole, and `out` has room for that.
   ReadyTexts<4, 1, 80> arcTails_;   // y, radius, start, end: " y r start end"
+  ReadyTexts<3, 1, 64> arcRests_;   // radius, start, end: " r start end"
   ReadyTexts<2, 2, 24> lineTails_;  // y1, y2: " y1 " and " y2"
-  FieldText arcTail_[3];  // radius, start, end
   FractionText arcX_, arcY_, lineX1_, lineY1_, lineX2_, lineY2_;
 
   char* WriteArc(const ArcRecord& a, char* out);
   char* WriteLine(const LineRecord& l, char* out);
+  static char* WriteMessage(std::string_view text, char* out);
 };
 
 // Where a run's records go: the output file, or a test's collector.
