@@ -298,16 +298,12 @@ char* NumberText(double value, char* out) {
 }
 
 char* FractionText::WriteInteger(std::uint64_t integer, char* out) {
-  if (integer < 1000) return WriteWhole(integer, out);
-  const std::uint64_t thousands = integer / 1000;
-  thousands_ = thousands;
-  thousandsSize_ = static_cast<std::size_t>(WriteWhole(thousands, thousandsText_) - thousandsText_);
-  std::memcpy(out, thousandsText_, 16);
-  out += thousandsSize_;
-  const auto last = static_cast<std::uint32_t>(integer - thousands * 1000);
-  *out = static_cast<char>('0' + last / 100);
-  std::memcpy(out + 1, digits::kPairs.data() + 2 * (last % 100), 2);
-  return out + 3;
+  if (integer < 10000) return WriteWhole(integer, out);
+  const std::uint64_t high = integer / 10000;
+  high_ = high;
+  highSize_ = static_cast<std::size_t>(WriteWhole(high, highText_) - highText_);
+  std::memcpy(out, highText_, 16);
+  return WriteLastFour(static_cast<std::uint32_t>(integer - high * 10000), out + highSize_);
 }
 
 const FractionText::Entry* FractionText::NewEntry(double value) {

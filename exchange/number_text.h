@@ -44,7 +44,7 @@ inline bool KeepAfterMiss(unsigned& misses) { return ++misses <= 4 || (misses & 
 // a binary octave. The text of F at the decimals NumberText gives I's digit
 // count (with its carry into I) depends on F and those decimals alone, so it is
 // kept for the last two (octave, F, digit count) and only I's digits are made
-// afresh: its last three from a table, the ones before them kept while they
+// afresh: its last four from a table, the ones before them kept while they
 // stay the same. A whole number is kept the same way, with no fraction. Any
 // other value goes through NumberText, and so do most values of a stream whose
 // fractions do not come again; the bytes are always NumberText's.
@@ -62,7 +62,7 @@ public:
       ++e;
       integer = mantissa >> e->shift;
     }
-    if (e->IsFor(magnitude, integer)) {
+    if (e->IsFor(magnitude, integer)) [[likely]] {
       misses_ = 0;
     } else {
       e = NewEntry(value);
@@ -96,32 +96,34 @@ private:
   Entry entries_[2];
   int older_ = 0;
   unsigned misses_ = 0;  // fractions not found in a row
-  // The integer part's digits but its last three, for the last value they had:
-  // from one x of a wave to the next they seldom change.
-  std::uint64_t thousands_ = ~std::uint64_t{0};  // none: I / 1000 is never that
-  std::size_t thousandsSize_ = 0;
-  char thousandsText_[24] = {};
+  // The integer part's digits but its last four, for the last value they had:
+  // from one coordinate of a wave to the next they seldom change.
+  std::uint64_t high_ = ~std::uint64_t{0};  // none: I / 10^4 is never that
+  std::size_t highSize_ = 0;
+  char highText_[16] = {};  // at most 10 digits below 10^14
 
   // The sign written: I (+ the carry) and the entry's fraction.
   char* WriteKept(const Entry& e, std::uint64_t integer, char* out) {
     integer += e.carry;
-    const std::uint64_t thousands = integer / 1000;
-    if (thousands != thousands_) {
+    const std::uint64_t high = integer / 10000;
+    if (high != high_) [[unlikely]] {
       out = WriteInteger(integer, out);
     } else {
-      std::memcpy(out, thousandsText_, 16);  // at most 11 digits below 10^14
-      out += thousandsSize_;
-      // The last three digits from the pairs' table: a table of all thousand
-      // triples would be 4 KB of each executable.
-      const auto last = static_cast<std::uint32_t>(integer - thousands * 1000);
-      *out = static_cast<char>('0' + last / 100);
-      std::memcpy(out + 1, digits::kPairs.data() + 2 * (last % 100), 2);
-      out += 3;
+      std::memcpy(out, highText_, 16);
+      out += highSize_;
+      out = WriteLastFour(static_cast<std::uint32_t>(integer - high * 10000), out);
     }
     std::memcpy(out, e.text, 16);
     return out + e.size;
   }
-  // I below 1000, or with other digits before its last three than kept.
+  // Four digits, from the pairs' table (a table of all 10^4 would be 40 KB of
+  // each executable).
+  static char* WriteLastFour(std::uint32_t last, char* out) {
+    std::memcpy(out, digits::kPairs.data() + 2 * (last / 100), 2);
+    std::memcpy(out + 2, digits::kPairs.data() + 2 * (last % 100), 2);
+    return out + 4;
+  }
+  // I below 10^4, or with other digits before its last four than kept.
   char* WriteInteger(std::uint64_t integer, char* out);
   // The entry for a value no entry is for, replacing the older; null where
   // the value goes through NumberText.
