@@ -300,10 +300,10 @@ char* NumberText(double value, char* out) {
 char* FractionText::WriteInteger(std::uint64_t integer, char* out) {
   if (integer < 10000) return WriteWhole(integer, out);
   const std::uint64_t high = integer / 10000;
-  high_ = high;
+  highFrom_ = high * 10000;
   highSize_ = static_cast<std::size_t>(WriteWhole(high, highText_) - highText_);
   std::memcpy(out, highText_, 16);
-  return WriteLastFour(static_cast<std::uint32_t>(integer - high * 10000), out + highSize_);
+  return WriteLastFour(static_cast<std::uint32_t>(integer - highFrom_), out + highSize_);
 }
 
 const FractionText::Entry* FractionText::NewEntry(double value) {

@@ -54,15 +54,14 @@ public:
   // coordinate: a value an entry is for costs I's digits and two copies.
   char* Write(double value, char* out) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-    const std::uint64_t magnitude = bits & ~kSignBit;
-    const std::uint64_t mantissa = (magnitude & (kHiddenBit - 1)) | kHiddenBit;
+    const std::uint64_t mantissa = (bits & (kHiddenBit - 1)) | kHiddenBit;
     const Entry* e = entries_;
     std::uint64_t integer = mantissa >> e->shift;
-    if (!e->IsFor(magnitude, integer)) {
+    if (!e->IsFor(bits, integer)) {
       ++e;
       integer = mantissa >> e->shift;
     }
-    if (e->IsFor(magnitude, integer)) [[likely]] {
+    if (e->IsFor(bits, integer)) [[likely]] {
       misses_ = 0;
     } else {
       e = NewEntry(value);
@@ -77,11 +76,12 @@ private:
   static constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
   static constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << 52;
   struct Entry {
-    // The values the entry is for: magnitude & mask == key (the same exponent,
-    // so the same shift, and the same fraction bits), with an integer part in
-    // [integerFrom, integerFrom + integerSpan) (the same digit count, so the
-    // same decimals). None at first: no magnitude has the sign bit.
-    std::uint64_t mask = kSignBit;
+    // The values the entry is for: bits & mask == key (the same exponent, so
+    // the same shift, and the same fraction bits; the mask leaves the sign
+    // out), with an integer part in [integerFrom, integerFrom + integerSpan)
+    // (the same digit count, so the same decimals). None at first: no bits
+    // masked by 0 are the sign bit.
+    std::uint64_t mask = 0;
     std::uint64_t key = kSignBit;
     std::uint64_t integerFrom = 0, integerSpan = 0;
     int shift = 0;       // the fraction's bits: 1 to 52, 6 to 52 for a whole number
@@ -89,29 +89,29 @@ private:
     std::size_t size = 0;
     char text[16] = {};  // "." and the decimals without trailing zeros, or nothing; copied whole
 
-    bool IsFor(std::uint64_t magnitude, std::uint64_t integer) const {
-      return (magnitude & mask) == key && integer - integerFrom < integerSpan;
+    bool IsFor(std::uint64_t bits, std::uint64_t integer) const {
+      return (bits & mask) == key && integer - integerFrom < integerSpan;
     }
   };
   Entry entries_[2];
   int older_ = 0;
   unsigned misses_ = 0;  // fractions not found in a row
   // The integer part's digits but its last four, for the last value they had:
-  // from one coordinate of a wave to the next they seldom change.
-  std::uint64_t high_ = ~std::uint64_t{0};  // none: I / 10^4 is never that
+  // from one coordinate of a wave to the next they seldom change. They are
+  // those of every I in [highFrom_, highFrom_ + 10^4).
+  std::uint64_t highFrom_ = kSignBit;  // none: far above every I
   std::size_t highSize_ = 0;
   char highText_[16] = {};  // at most 10 digits below 10^14
 
   // The sign written: I (+ the carry) and the entry's fraction.
   char* WriteKept(const Entry& e, std::uint64_t integer, char* out) {
     integer += e.carry;
-    const std::uint64_t high = integer / 10000;
-    if (high != high_) [[unlikely]] {
+    const std::uint64_t last = integer - highFrom_;
+    if (last >= 10000) [[unlikely]] {  // below 10^4 too: those are never kept
       out = WriteInteger(integer, out);
     } else {
       std::memcpy(out, highText_, 16);
-      out += highSize_;
-      out = WriteLastFour(static_cast<std::uint32_t>(integer - high * 10000), out);
+      out = WriteLastFour(static_cast<std::uint32_t>(last), out + highSize_);
     }
     std::memcpy(out, e.text, 16);
     return out + e.size;
