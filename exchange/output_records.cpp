@@ -71,12 +71,4 @@ char* RecordTexts::WriteMessage(std::string_view text, char* out) {
   return out + 3 + text.size();
 }
 
-char* RecordText(const Record& record, char* out) { return RecordTexts().Write(record, out); }
-
-std::string RecordText(const Record& record) {
-  std::string text(MaxRecordSize(record), '\0');
-  text.resize(static_cast<std::size_t>(RecordText(record, text.data()) - text.data()));
-  return text;
-}
-
 }  // namespace quevra

@@ -34,8 +34,6 @@ char* AngleText(double degrees, char* out);
 
 // Longest record text without its line end: five numbers, the prefix, blanks.
 inline constexpr std::size_t kRecordTextMax = 5 * kNumberTextMax + 8;
-char* RecordText(const Record& record, char* out);  // for arcs and lines; see below
-std::string RecordText(const Record& record);
 // The longest text `record` can have: kRecordTextMax, or a message's length.
 inline std::size_t MaxRecordSize(const Record& record) {
   if (const auto* m = std::get_if<MessageRecord>(&record)) return m->text.size() + 3;
@@ -169,6 +167,16 @@ private:
   char* WriteLine(const LineRecord& l, char* out);
   static char* WriteMessage(std::string_view text, char* out);
 };
+
+// The text of one record, as RecordTexts writes it (`out` as there). Inline:
+// the executables write through RecordTexts, and a function of its own would
+// stay in them unused (the PE linker keeps every function with unwind data).
+inline char* RecordText(const Record& record, char* out) { return RecordTexts().Write(record, out); }
+inline std::string RecordText(const Record& record) {
+  std::string text(MaxRecordSize(record), '\0');
+  text.resize(static_cast<std::size_t>(RecordText(record, text.data()) - text.data()));
+  return text;
+}
 
 // Where a run's records go: the output file, or a test's collector.
 class RecordSink {
