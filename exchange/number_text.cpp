@@ -315,9 +315,19 @@ const FractionText::Entry* FractionText::NewEntry(double value) {
   const Binary b = Decompose(bits);
   const int shift = -b.exponent;  // 1 to 52
   const std::uint64_t fraction = b.mantissa & ((std::uint64_t{1} << shift) - 1);
-  const std::uint64_t integer = b.mantissa >> shift;  // I ≥ 1
   // A whole number is always kept: it costs no conversion.
   if (fraction != 0 && !KeepAfterMiss(misses_)) return nullptr;
+  return &Build(bits);
+}
+
+// Not inline in NewEntry: the values it passes by (every value of a direction
+// whose fractions do not come again) then cost no saving of the registers
+// that building an entry needs.
+FractionText::Entry& FractionText::Build(std::uint64_t bits) {
+  const Binary b = Decompose(bits);
+  const int shift = -b.exponent;
+  const std::uint64_t fraction = b.mantissa & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t integer = b.mantissa >> shift;  // I ≥ 1
   Entry& e = entries_[older_];
   older_ ^= 1;
   e.mask = kExponentBits | ((std::uint64_t{1} << shift) - 1);
@@ -353,7 +363,7 @@ const FractionText::Entry* FractionText::NewEntry(double value) {
       e.size = static_cast<std::size_t>(1 + decimals - trailingZeros);
     }
   }
-  return &e;
+  return e;
 }
 
 std::string NumberText(double value) {

@@ -128,6 +128,7 @@ private:
   // The entry for a value no entry is for, replacing the older; null where
   // the value goes through NumberText.
   const Entry* NewEntry(double value);
+  [[gnu::noinline]] Entry& Build(std::uint64_t bits);
 };
 
 }  // namespace quevra
