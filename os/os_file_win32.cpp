@@ -63,10 +63,6 @@ FileError TooLarge() { return {win32::kErrorFileTooLarge}; }
 constexpr FileError kHeldByAnother{win32::kErrorHeldByAnother};
 bool NameTaken(FileError error) { return error.code == ERROR_FILE_EXISTS; }
 
-unsigned long ProcessId() { return GetCurrentProcessId(); }
-
-unsigned long long MaxProcessId() { return 0xFFFFFFFFull; }  // a DWORD
-
 FileError OpenForReading(const NativePath& path, std::intptr_t& handle, std::uint64_t& size) {
   // A folder fails here already (ERROR_ACCESS_DENIED without backup semantics).
   const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -278,8 +274,7 @@ DWORD FinalPath(HANDLE h, wchar_t* path) {
 
 }  // namespace
 
-void RemoveAbandoned(const NativePath& folder, const NativePath& prefix,
-                     bool (*leftover)(const NativePath& name, const NativePath& prefix)) {
+void RemoveAbandoned(const NativePath& folder, const NativePath* names, int count) {
   // The folder's own final path, once: each leftover's must be it, a
   // separator and its name. On the heap, room for two of the longest paths: a
   // zeroed static would be 128 KiB of the executable's file.
@@ -296,43 +291,28 @@ void RemoveAbandoned(const NativePath& folder, const NativePath& prefix,
   }
   if (folderLength > 0 && folderLength < kLongestPath - 1 && folderPath[folderLength - 1] != L'\\')
     folderPath[folderLength++] = L'\\';
-  // The system matches the pattern: 33 ms against 360 ms for "*" in a folder
-  // of 100,000 files under Wine.
-  NativePath path = Join(folder, prefix);
-  const std::size_t cut = path.size() - prefix.size();
-  path += L'*';
-  WIN32_FIND_DATAW found;
-  const HANDLE search = folderLength == 0 ? INVALID_HANDLE_VALUE
-                                          : FindFirstFileExW(path.c_str(), FindExInfoBasic, &found,
-                                                             FindExSearchNameMatch, nullptr, 0);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const NativePath name(found.cFileName);
-      if (!leftover(name, prefix)) continue;
-      path.resize(cut);
-      path += name;
-      // A live writer's handle shares nothing: the opening fails with a
-      // sharing violation. A link (a reparse point) is opened itself, never
-      // followed.
-      const HANDLE h = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-      if (h == INVALID_HANDLE_VALUE) continue;
-      BY_HANDLE_FILE_INFORMATION info{};
-      // Wine opens what a Unix link points to and marks no reparse point:
-      // the final path is then the target's, and the file is kept.
-      const DWORD length = FinalPath(h, entryPath);
-      if (GetFileInformationByHandle(h, &info) &&
-          (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-          length == folderLength + name.size() &&
-          CompareStringOrdinal(entryPath, static_cast<int>(folderLength), folderPath, static_cast<int>(folderLength),
-                               TRUE) == CSTR_EQUAL &&
-          CompareStringOrdinal(entryPath + folderLength, static_cast<int>(name.size()), name.data(),
-                               static_cast<int>(name.size()), TRUE) == CSTR_EQUAL)
-        SetDeletePending(h, true);  // through this handle: the file looked at, nothing else
-      CloseHandle(h);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+  for (int i = 0; folderLength > 0 && i < count; ++i) {
+    const NativePath& name = names[i];
+    // A live writer's handle shares nothing: the opening fails with a
+    // sharing violation. A link (a reparse point) is opened itself, never
+    // followed.
+    const HANDLE h = CreateFileW(Join(folder, name).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) continue;  // mostly: a slot not taken
+    BY_HANDLE_FILE_INFORMATION info{};
+    // Wine opens what a Unix link points to and marks no reparse point:
+    // the final path is then the target's, and the file is kept.
+    const DWORD length = FinalPath(h, entryPath);
+    if (GetFileInformationByHandle(h, &info) &&
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+        length == folderLength + name.size() &&
+        CompareStringOrdinal(entryPath, static_cast<int>(folderLength), folderPath, static_cast<int>(folderLength),
+                             TRUE) == CSTR_EQUAL &&
+        CompareStringOrdinal(entryPath + folderLength, static_cast<int>(name.size()), name.data(),
+                             static_cast<int>(name.size()), TRUE) == CSTR_EQUAL)
+      SetDeletePending(h, true);  // through this handle: the file looked at, nothing else
+    CloseHandle(h);
   }
   HeapFree(GetProcessHeap(), 0, folderPath);
 }

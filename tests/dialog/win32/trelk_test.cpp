@@ -649,8 +649,8 @@ INSTANTIATE_TEST_SUITE_P(By, TrelkEnd, ::testing::Values("Cancel", "WM_CLOSE"),
 // a run killed before its rename left is gone: the dialog removes such files
 // when it opens, in its working folder, and nothing else.
 TEST(TrelkStart, RemovesTheTemporariesOfKilledRunsThenCancelWritesNothing) {
-  const std::string leftover = "temp.txt.99999999-0.tmp";  // no writer holds it
-  const std::string live = "temp.txt." + std::to_string(GetCurrentProcessId()) + "-0.tmp";
+  const std::string leftover = "temp.txt.quevra-0.tmp";  // no writer holds it
+  const std::string live = "temp.txt.quevra-1.tmp";
   test::TempDir dir;
   dir.Write(leftover, "the complete wave of a killed run\r\n");
   // Held as a writer holds its temporary: open, sharing nothing.
