@@ -524,8 +524,9 @@ TEST_F(TrelkWindow, DiagramHasAnAccessibleDescription) {
   EXPECT_EQ(diagram.location.bottom, want.bottom);
   // Behind every control, so it never covers one.
   EXPECT_EQ(GetWindow(standIn, GW_HWNDNEXT), nullptr);
-  // A click on the sketch reaches the dialog, as before.
-  ShowWindow(window_, SW_SHOWNA);
+  // A click on the sketch reaches the dialog, as before. Topmost: a window of
+  // another test on the same desktop must not be what lies at the point.
+  SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   POINT inside{form::TwipsToPixels(3000, dpi), form::TwipsToPixels(2000, dpi)};
   ClientToScreen(window_, &inside);
   EXPECT_EQ(WindowFromPoint(inside), window_);
