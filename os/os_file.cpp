@@ -44,7 +44,8 @@ void SetReplaceStepHook(ReplaceStepHook hook) { stepHook = hook; }
 void RemoveEndedTemporaries(const NativePath& folder, const NativePath& name) {
   NativePath names[kTemporarySlots];
   for (int slot = 0; slot < kTemporarySlots; ++slot) names[slot] = TemporaryName(name, slot);
-  sys::RemoveAbandoned(folder.empty() ? AsciiPath(".") : folder, names, kTemporarySlots);
+  sys::RemoveAbandoned(folder.empty() ? AsciiPath(".") : folder, name + AsciiPath(".quevra-*.tmp"), names,
+                       kTemporarySlots);
 }
 
 FileError ReadFileChunks(const NativePath& file, const std::function<void(std::string_view)>& chunk,

@@ -274,7 +274,7 @@ void Abandon(TemporaryFile& file) {
   file.bound = false;
 }
 
-void RemoveAbandoned(const NativePath& folder, const NativePath* names, int count) {
+void RemoveAbandoned(const NativePath& folder, const NativePath&, const NativePath* names, int count) {
   // O_PATH: a folder the user may write but not list (mode 0333) is swept too.
   const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return;

@@ -274,7 +274,7 @@ DWORD FinalPath(HANDLE h, wchar_t* path) {
 
 }  // namespace
 
-void RemoveAbandoned(const NativePath& folder, const NativePath* names, int count) {
+void RemoveAbandoned(const NativePath& folder, const NativePath& pattern, const NativePath* names, int count) {
   // The folder's own final path, once: each leftover's must be it, a
   // separator and its name. On the heap, room for two of the longest paths: a
   // zeroed static would be 128 KiB of the executable's file.
@@ -291,28 +291,44 @@ void RemoveAbandoned(const NativePath& folder, const NativePath* names, int coun
   }
   if (folderLength > 0 && folderLength < kLongestPath - 1 && folderPath[folderLength - 1] != L'\\')
     folderPath[folderLength++] = L'\\';
-  for (int i = 0; folderLength > 0 && i < count; ++i) {
-    const NativePath& name = names[i];
-    // A live writer's handle shares nothing: the opening fails with a
-    // sharing violation. A link (a reparse point) is opened itself, never
-    // followed.
-    const HANDLE h = CreateFileW(Join(folder, name).c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) continue;  // mostly: a slot not taken
-    BY_HANDLE_FILE_INFORMATION info{};
-    // Wine opens what a Unix link points to and marks no reparse point:
-    // the final path is then the target's, and the file is kept.
-    const DWORD length = FinalPath(h, entryPath);
-    if (GetFileInformationByHandle(h, &info) &&
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-        length == folderLength + name.size() &&
-        CompareStringOrdinal(entryPath, static_cast<int>(folderLength), folderPath, static_cast<int>(folderLength),
-                             TRUE) == CSTR_EQUAL &&
-        CompareStringOrdinal(entryPath + folderLength, static_cast<int>(name.size()), name.data(),
-                             static_cast<int>(name.size()), TRUE) == CSTR_EQUAL)
-      SetDeletePending(h, true);  // through this handle: the file looked at, nothing else
-    CloseHandle(h);
+  // One search by the pattern, not a lookup per name: Wine reads the whole
+  // folder for each name that is not there (16 lookups: 0.4 s in a folder of
+  // 100,000 files, the search 0.2 s), and the system matches the pattern.
+  WIN32_FIND_DATAW found;
+  const HANDLE search = folderLength == 0 ? INVALID_HANDLE_VALUE
+                                          : FindFirstFileExW(Join(folder, pattern).c_str(), FindExInfoBasic, &found,
+                                                             FindExSearchNameMatch, nullptr, 0);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const int nameLength = lstrlenW(found.cFileName);
+      int i = 0;
+      while (i < count && CompareStringOrdinal(found.cFileName, nameLength, names[i].c_str(),
+                                               static_cast<int>(names[i].size()), TRUE) != CSTR_EQUAL)
+        ++i;
+      if (i == count) continue;  // of the pattern, but none of the program's names
+      const NativePath& name = names[i];
+      // A live writer's handle shares nothing: the opening fails with a
+      // sharing violation. A link (a reparse point) is opened itself, never
+      // followed.
+      const HANDLE h = CreateFileW(Join(folder, name).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      if (h == INVALID_HANDLE_VALUE) continue;
+      BY_HANDLE_FILE_INFORMATION info{};
+      // Wine opens what a Unix link points to and marks no reparse point:
+      // the final path is then the target's, and the file is kept.
+      const DWORD length = FinalPath(h, entryPath);
+      if (GetFileInformationByHandle(h, &info) &&
+          (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+          length == folderLength + name.size() &&
+          CompareStringOrdinal(entryPath, static_cast<int>(folderLength), folderPath, static_cast<int>(folderLength),
+                               TRUE) == CSTR_EQUAL &&
+          CompareStringOrdinal(entryPath + folderLength, static_cast<int>(name.size()), name.data(),
+                               static_cast<int>(name.size()), TRUE) == CSTR_EQUAL)
+        SetDeletePending(h, true);  // through this handle: the file looked at, nothing else
+      CloseHandle(h);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
   }
   HeapFree(GetProcessHeap(), 0, folderPath);
 }

@@ -76,8 +76,10 @@ void Abandon(TemporaryFile& file);
 // Removes each of the `count` entries `names` of `folder` that is a leftover:
 // a regular file of the folder itself, reached without following a link
 // (POSIX: through the folder's descriptor; Windows: its final path checked),
-// that no writer holds. Looked up by name, the folder never listed.
-void RemoveAbandoned(const NativePath& folder, const NativePath* names, int count);
+// that no writer holds. POSIX looks up each name, never listing the folder;
+// Windows asks the system once for the entries that match `pattern`, where a
+// lookup of a name that is not there would cost Wine a read of the folder.
+void RemoveAbandoned(const NativePath& folder, const NativePath& pattern, const NativePath* names, int count);
 
 // A thread running thread.body(thread.context); false when none can be started.
 bool StartThread(ThreadSlot& thread);
