@@ -300,9 +300,9 @@ void RemoveAbandoned(const NativePath& folder, const NativePath& pattern, const 
                                                              FindExSearchNameMatch, nullptr, 0);
   if (search != INVALID_HANDLE_VALUE) {
     do {
-      const int nameLength = lstrlenW(found.cFileName);
+      const NativePath entry(found.cFileName);
       int i = 0;
-      while (i < count && CompareStringOrdinal(found.cFileName, nameLength, names[i].c_str(),
+      while (i < count && CompareStringOrdinal(entry.c_str(), static_cast<int>(entry.size()), names[i].c_str(),
                                                static_cast<int>(names[i].size()), TRUE) != CSTR_EQUAL)
         ++i;
       if (i == count) continue;  // of the pattern, but none of the program's names
