@@ -569,8 +569,10 @@ class InterruptedRuns(InFreshFolder):
         trace = WORK.parent / "strace.log"
         for args in ([], ["--radius", "60"], ["--dxf", "out.dxf"]):
             with self.subTest(args=args):
+                # LeakSanitizer stops a traced process (the ASan build).
                 status, _, err = run(*args, command=["strace", "-f", "-qq", "-o", str(trace),
-                                                     "-e", "trace=getdents64"] + COMMAND)
+                                                     "-e", "trace=getdents64"] + COMMAND,
+                                     env=dict(ENV, ASAN_OPTIONS="detect_leaks=0"))
                 self.assertEqual(status, 3 if "--radius" in args else 0, err)
                 self.assertEqual(trace.read_text(), "", "the folder was listed")
         self.assertNotIn("temp.txt.quevra-3.tmp", entries())
