@@ -10,31 +10,17 @@ namespace quevra::os {
 namespace {
 
 constexpr std::size_t kReadChunk = 1 << 16;
-// Names tried for a temporary file before giving up: each taken one is a
-// leftover of a running process or another file of that pattern.
-constexpr int kNameAttempts = 100;
 bool processBoundTemporaries = true;
 ReplaceStepHook stepHook = nullptr;
 
 FileError Hook(ReplaceStep step) { return stepHook != nullptr ? stepHook(step) : FileError{}; }
 
-void AppendDecimal(NativePath& path, unsigned long long value) {
-  PathChar digits[20];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<PathChar>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0) path += digits[--n];
-}
-
-// "<target>.<pid>-<attempt>.tmp"
-NativePath TemporaryName(const NativePath& target, int attempt) {
+// "<target>.quevra-<slot>.tmp"
+NativePath TemporaryName(const NativePath& target, int slot) {
   NativePath name = target;
-  name += PathChar('.');
-  AppendDecimal(name, sys::ProcessId());
-  name += PathChar('-');
-  AppendDecimal(name, static_cast<unsigned long long>(attempt));
+  name += AsciiPath(".quevra-");
+  if (slot >= 10) name += static_cast<PathChar>('0' + slot / 10);
+  name += static_cast<PathChar>('0' + slot % 10);
   name += AsciiPath(".tmp");
   return name;
 }
@@ -43,42 +29,11 @@ NativePath TemporaryName(const NativePath& target, int attempt) {
 template <typename Create>
 FileError WithFreshName(const NativePath& target, Create create) {
   FileError error;
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    error = create(TemporaryName(target, attempt));
+  for (int slot = 0; slot < kTemporarySlots; ++slot) {
+    error = create(TemporaryName(target, slot));
     if (!sys::NameTaken(error)) break;
   }
   return error;
-}
-
-// Reads the decimal of `name` from `i` on, as AppendDecimal writes it: digits
-// without a leading zero (0 alone), up to `max`; false for anything else.
-bool ReadDecimal(const NativePath& name, std::size_t& i, unsigned long long max,
-                 unsigned long long& value) {
-  const std::size_t first = i;
-  value = 0;
-  while (i < name.size() && name[i] >= PathChar('0') && name[i] <= PathChar('9')) {
-    const auto digit = static_cast<unsigned long long>(name[i] - PathChar('0'));
-    if (i > first && value == 0) return false;  // a leading zero
-    if (value > (max - digit) / 10) return false;
-    value = value * 10 + digit;
-    ++i;
-  }
-  return i > first;
-}
-
-// Whether `name` is "<prefix><pid>-<attempt>.tmp" exactly as TemporaryName
-// makes it. Compared in the system's own characters: a folder may hold names
-// that no narrow code page can spell.
-bool IsTemporaryName(const NativePath& name, const NativePath& prefix) {
-  if (name.compare(0, prefix.size(), prefix) != 0) return false;
-  std::size_t i = prefix.size();
-  unsigned long long pid = 0, attempt = 0;
-  if (!ReadDecimal(name, i, sys::MaxProcessId(), pid) || pid == 0) return false;
-  if (i >= name.size() || name[i++] != PathChar('-')) return false;
-  if (!ReadDecimal(name, i, kNameAttempts - 1, attempt)) return false;
-  for (const char* tail = ".tmp"; *tail != '\0'; ++tail, ++i)
-    if (i >= name.size() || name[i] != PathChar(*tail)) return false;
-  return i == name.size();
 }
 
 }  // namespace
@@ -87,8 +42,10 @@ void SetProcessBoundTemporaries(bool enabled) { processBoundTemporaries = enable
 void SetReplaceStepHook(ReplaceStepHook hook) { stepHook = hook; }
 
 void RemoveEndedTemporaries(const NativePath& folder, const NativePath& name) {
-  const NativePath prefix = name + PathChar('.');
-  sys::RemoveAbandoned(folder.empty() ? AsciiPath(".") : folder, prefix, &IsTemporaryName);
+  NativePath names[kTemporarySlots];
+  for (int slot = 0; slot < kTemporarySlots; ++slot) names[slot] = TemporaryName(name, slot);
+  sys::RemoveAbandoned(folder.empty() ? AsciiPath(".") : folder, name + AsciiPath(".quevra-*.tmp"), names,
+                       kTemporarySlots);
 }
 
 FileError ReadFileChunks(const NativePath& file, const std::function<void(std::string_view)>& chunk,

@@ -64,17 +64,24 @@ enum class ReplaceStep { Create, Write, Mode, Name, Close, Rename };
 using ReplaceStepHook = FileError (*)(ReplaceStep step);
 void SetReplaceStepHook(ReplaceStepHook hook);
 
-// Removes the temporary files "<name>.<pid>-<n>.tmp" in `folder` that no
-// writer holds any more: what a run killed between naming its file and the
-// rename left behind. Only names of exactly that form (no leading zeros, a pid
-// the system can give, an attempt the program makes), and only regular files
-// of the folder itself: never a link, never what a link points to. The writer's
-// hold on its file decides, not its pid, which a sweep in another pid namespace
-// or on another machine of a share cannot see. One read of the folder.
+// The temporary files of a target "<name>" are "<name>.quevra-<slot>.tmp",
+// slot 0 to kTemporarySlots - 1: a fixed set, so that a sweep looks up those
+// names and never lists the folder, whose size (a host's folder may hold
+// thousands of files) then costs nothing. A writer takes the first free slot;
+// only a named temporary takes one for long (Windows; POSIX where the file
+// system has no unnamed files), so this many writers of one target in one
+// folder at a time are more than a user makes.
+inline constexpr int kTemporarySlots = 16;
+
+// Removes the temporary files of `name` in `folder` that no writer holds any
+// more: what a run killed between naming its file and the rename left behind.
+// Only regular files of the folder itself: never a link, never what a link
+// points to. The writer's hold on its file decides, which a sweep in another
+// pid namespace or on another machine of a share sees as well.
 void RemoveEndedTemporaries(const NativePath& folder, const NativePath& name);
 
 // Whether ReplacingFile::Open sweeps the folder of the target's leftovers
-// first, or the caller has just done so (one read of the folder per run).
+// first, or the caller has just done so (one sweep per run).
 enum class Leftovers { Remove, AlreadyRemoved };
 
 // A temporary file as the platform opened it.
@@ -90,8 +97,8 @@ struct TemporaryFile {
 // so the reader of the target sees either the old file or the whole new one,
 // never a half-written one. Dropping it uncommitted removes the temporary file.
 //
-// Named temporary files are "<name>.<pid>-<n>.tmp". Open removes those that
-// no writer holds (RemoveEndedTemporaries), and refuses a target
+// Named temporary files are "<name>.quevra-<slot>.tmp". Open removes those
+// that no writer holds (RemoveEndedTemporaries), and refuses a target
 // that the user may not write (the read-only attribute; no write permission):
 // such a file is kept as it is; Commit checks that once more. The new file
 // keeps the permission bits and group of the one it replaces (POSIX; on Windows it has

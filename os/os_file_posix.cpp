@@ -1,7 +1,6 @@
 // The POSIX primitives of os_file (descriptors, errno, O_TMPFILE) and the
 // POSIX side of os_platform.h.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -11,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <cstdlib>
 #include <new>
@@ -100,18 +98,6 @@ constexpr off_t kFlushBeforeNaming = off_t{1} << 20;
 FileError NotOpen() { return {EBADF}; }
 FileError TooLarge() { return {EFBIG}; }
 bool NameTaken(FileError error) { return error.code == EEXIST; }
-
-unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
-
-// Linux hands out pids below pid_max, at most 2^22 (PID_MAX_LIMIT); other
-// systems keep within a pid_t.
-unsigned long long MaxProcessId() {
-#ifdef __linux__
-  return (1ull << 22) - 1;
-#else
-  return 0x7FFFFFFFull;
-#endif
-}
 
 FileError OpenForReading(const NativePath& path, std::intptr_t& handle, std::uint64_t& size) {
   // O_NONBLOCK: opening a FIFO without a writer would wait for one. A regular
@@ -288,18 +274,16 @@ void Abandon(TemporaryFile& file) {
   file.bound = false;
 }
 
-void RemoveAbandoned(const NativePath& folder, const NativePath& prefix,
-                     bool (*leftover)(const NativePath& name, const NativePath& prefix)) {
-  DIR* listing = ::opendir(folder.c_str());
-  if (listing == nullptr) return;
-  const int dir = ::dirfd(listing);
-  while (const dirent* entry = ::readdir(listing)) {
-    const char* name = entry->d_name;
-    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 || !leftover(NativePath(name), prefix)) continue;
+void RemoveAbandoned(const NativePath& folder, const NativePath&, const NativePath* names, int count) {
+  // O_PATH: a folder the user may write but not list (mode 0333) is swept too.
+  const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  for (int i = 0; i < count; ++i) {
+    const char* name = names[i].c_str();
     // Opened through the folder, a link not followed (ELOOP), a FIFO not
     // waited for; another user's file that may not be read is kept.
     const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) continue;
+    if (fd < 0) continue;  // mostly ENOENT: a slot not taken
     struct stat status {};
     // Removed only while this sweep holds it, so no writer can take it up,
     // and only when the name is still the file that was looked at.
@@ -308,7 +292,7 @@ void RemoveAbandoned(const NativePath& folder, const NativePath& prefix,
       ::unlinkat(dir, name, 0);
     ::close(fd);
   }
-  ::closedir(listing);
+  ::close(dir);
 }
 
 }  // namespace sys

@@ -63,10 +63,6 @@ FileError TooLarge() { return {win32::kErrorFileTooLarge}; }
 constexpr FileError kHeldByAnother{win32::kErrorHeldByAnother};
 bool NameTaken(FileError error) { return error.code == ERROR_FILE_EXISTS; }
 
-unsigned long ProcessId() { return GetCurrentProcessId(); }
-
-unsigned long long MaxProcessId() { return 0xFFFFFFFFull; }  // a DWORD
-
 FileError OpenForReading(const NativePath& path, std::intptr_t& handle, std::uint64_t& size) {
   // A folder fails here already (ERROR_ACCESS_DENIED without backup semantics).
   const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -278,8 +274,7 @@ DWORD FinalPath(HANDLE h, wchar_t* path) {
 
 }  // namespace
 
-void RemoveAbandoned(const NativePath& folder, const NativePath& prefix,
-                     bool (*leftover)(const NativePath& name, const NativePath& prefix)) {
+void RemoveAbandoned(const NativePath& folder, const NativePath& pattern, const NativePath* names, int count) {
   // The folder's own final path, once: each leftover's must be it, a
   // separator and its name. On the heap, room for two of the longest paths: a
   // zeroed static would be 128 KiB of the executable's file.
@@ -296,25 +291,26 @@ void RemoveAbandoned(const NativePath& folder, const NativePath& prefix,
   }
   if (folderLength > 0 && folderLength < kLongestPath - 1 && folderPath[folderLength - 1] != L'\\')
     folderPath[folderLength++] = L'\\';
-  // The system matches the pattern: 33 ms against 360 ms for "*" in a folder
-  // of 100,000 files under Wine.
-  NativePath path = Join(folder, prefix);
-  const std::size_t cut = path.size() - prefix.size();
-  path += L'*';
+  // One search by the pattern, not a lookup per name: Wine reads the whole
+  // folder for each name that is not there (16 lookups: 0.4 s in a folder of
+  // 100,000 files, the search 0.2 s), and the system matches the pattern.
   WIN32_FIND_DATAW found;
   const HANDLE search = folderLength == 0 ? INVALID_HANDLE_VALUE
-                                          : FindFirstFileExW(path.c_str(), FindExInfoBasic, &found,
+                                          : FindFirstFileExW(Join(folder, pattern).c_str(), FindExInfoBasic, &found,
                                                              FindExSearchNameMatch, nullptr, 0);
   if (search != INVALID_HANDLE_VALUE) {
     do {
-      const NativePath name(found.cFileName);
-      if (!leftover(name, prefix)) continue;
-      path.resize(cut);
-      path += name;
+      const NativePath entry(found.cFileName);
+      int i = 0;
+      while (i < count && CompareStringOrdinal(entry.c_str(), static_cast<int>(entry.size()), names[i].c_str(),
+                                               static_cast<int>(names[i].size()), TRUE) != CSTR_EQUAL)
+        ++i;
+      if (i == count) continue;  // of the pattern, but none of the program's names
+      const NativePath& name = names[i];
       // A live writer's handle shares nothing: the opening fails with a
       // sharing violation. A link (a reparse point) is opened itself, never
       // followed.
-      const HANDLE h = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+      const HANDLE h = CreateFileW(Join(folder, name).c_str(), DELETE | FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
       if (h == INVALID_HANDLE_VALUE) continue;

@@ -21,11 +21,6 @@ FileError TooLarge();
 // True when `error` says that the name exists already.
 bool NameTaken(FileError error);
 
-unsigned long ProcessId();
-// The largest process id the system hands out: a name with a larger one is
-// none of the program's temporaries.
-unsigned long long MaxProcessId();
-
 // Opens a regular file for reading and gives its size. Anything else (a
 // folder, a FIFO, a socket, a device) fails at once, without waiting for a
 // writer or reading.
@@ -78,13 +73,13 @@ FileError Rename(TemporaryFile& file, const NativePath& to);
 // one is removed. Never fails.
 void Abandon(TemporaryFile& file);
 
-// Calls `leftover` with every entry of `folder` whose name begins with
-// `prefix` (Windows asks the system for those only), and removes the entry
-// when `leftover` says it is named as one and it is one: a regular file of
-// the folder itself, reached without following a link (POSIX: through the
-// folder's descriptor; Windows: its final path checked), that no writer holds.
-void RemoveAbandoned(const NativePath& folder, const NativePath& prefix,
-                     bool (*leftover)(const NativePath& name, const NativePath& prefix));
+// Removes each of the `count` entries `names` of `folder` that is a leftover:
+// a regular file of the folder itself, reached without following a link
+// (POSIX: through the folder's descriptor; Windows: its final path checked),
+// that no writer holds. POSIX looks up each name, never listing the folder;
+// Windows asks the system once for the entries that match `pattern`, where a
+// lookup of a name that is not there would cost Wine a read of the folder.
+void RemoveAbandoned(const NativePath& folder, const NativePath& pattern, const NativePath* names, int count);
 
 // A thread running thread.body(thread.context); false when none can be started.
 bool StartThread(ThreadSlot& thread);

@@ -95,8 +95,8 @@ struct PathPlan {
 HostPoints PointsOf(const PointFile& file);
 
 // Removes what runs killed between naming their temporary file and the rename
-// left in `workingDirectory` ("temp.txt.<pid>-<n>.tmp" that no writer holds
-// any more). RunExecute does it first, whatever the run's end; the dialog
+// left in `workingDirectory` ("temp.txt.quevra-<slot>.tmp" that no writer
+// holds any more). RunExecute does it first, whatever the run's end; the dialog
 // when it opens, so that a Cancel does it too.
 void RemoveEndedTemporaries(const os::NativePath& workingDirectory);
 

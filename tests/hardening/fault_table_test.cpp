@@ -73,9 +73,8 @@ constexpr std::size_t kWriteBehindSpace = 2 << 20;
 // With radius 10: five million pitches, 606 MB of records, killed after the first megabyte.
 constexpr std::string_view kLongWavePoints = "hp1 a b 0 0\r\nhp2 a b 149999990 0\r\n";
 constexpr RunInput kRadius10 = {"100", "10", "30", 0};
-// A pid no process has: above Linux's largest pid_max (2^22), and not a
-// multiple of four, which Windows pids are.
-constexpr std::string_view kEndedRunTemporary = "temp.txt.4194303-0.tmp";
+// A killed run's temporary file, which no writer holds.
+constexpr std::string_view kEndedRunTemporary = "temp.txt.quevra-0.tmp";
 // The system's error for the faults both platforms share: errno, or
 // GetLastError() on Windows, which refuses a folder opened as a file and a
 // rename over a folder as access denied.
@@ -179,18 +178,6 @@ struct FaultCase {
   long long maxBytesRead = -1;         // the run reads at most this (Linux); -1: unchecked
   std::size_t space = 64 * 1024;       // FileLimit, FullTmpfs: bytes a file or the folder may hold
 };
-
-// A process that runs while the row does: the test process (on POSIX the row
-// runs in its child). Taken when the table is made, before any fork.
-unsigned long LivePid() {
-#ifdef _WIN32
-  static const unsigned long pid = GetCurrentProcessId();
-#else
-  static const unsigned long pid = static_cast<unsigned long>(getpid());
-#endif
-  return pid;
-}
-std::string LiveRunTemporary() { return "temp.txt." + std::to_string(LivePid()) + "-0.tmp"; }
 
 #ifndef _WIN32
 long HighWaterKiB() {
@@ -549,17 +536,11 @@ const FaultCase kCases[] = {
      Folder(std::string(kPoints),
             [](const fs::path& dir) {
               WriteFile(dir / kEndedRunTemporary, "part of a wave");
-              // Not of the temporary files' pattern: someone else's.
-              WriteFile(dir / "temp.txt.99999999-x.tmp", "kept");
+              // None of the program's temporary names: someone else's.
+              WriteFile(dir / "temp.txt.quevra-x.tmp", "kept");
               WriteFile(dir / "temp.txt.bak", "kept");
             }),
-     {}, 0, kPoints, {"100", "20", "30", 0}, {"temp.txt.99999999-x.tmp", "temp.txt.bak"}},
-    // A running pid is no writer: only the writer's hold on its file keeps it
-    // (tests/hardening/sweep_test.cpp).
-    {"TemporaryOfRunningPidWithoutWriterRemoved", Fault::None,
-     Folder(std::string(kPoints),
-            [](const fs::path& dir) { WriteFile(dir / LiveRunTemporary(), "no writer holds it"); }),
-     {}},
+     {}, 0, kPoints, {"100", "20", "30", 0}, {"temp.txt.quevra-x.tmp", "temp.txt.bak"}},
     // Where the file system has no unnamed files (Linux without O_TMPFILE
     // there) the named temporary file is renamed as it is.
     {"NamedTemporaryWave", Fault::NamedTemporary, Folder(std::string(kPoints)), {}},

@@ -370,16 +370,15 @@ TEST(ProtectedWhileWritten, IsKeptAndAnswered) {
   }
 }
 
-// The temporary's name is taken by a live writer of the same pid (on Windows,
-// where pids come back quickly, another process's leftover may carry it too):
-// the next attempt's name is used, and the run writes.
-TEST(TemporaryNames, ATakenNameOfTheOwnPidGivesTheNextOne) {
+// The first slot's name is taken by a live writer: the next slot's name is
+// used, and the run writes.
+TEST(TemporaryNames, ATakenSlotGivesTheNextOne) {
   for (const bool bound : {true, false}) {
     test::TempDir dir;
     dir.Write(kPointFileName, kPoints);
     dir.Write(kOutputFileName, kOld);
     os::SetProcessBoundTemporaries(false);
-    os::ReplacingFile holder;  // "temp.txt.<pid>-0.tmp", held while the run writes
+    os::ReplacingFile holder;  // "temp.txt.quevra-0.tmp", held while the run writes
     ASSERT_FALSE(holder.Open(dir.path().native(), "temp.txt").failed());
     ASSERT_FALSE(holder.Write("x", 1).failed());
     os::SetProcessBoundTemporaries(bound);
@@ -395,9 +394,7 @@ TEST(TemporaryNames, ATakenNameOfTheOwnPidGivesTheNextOne) {
 }
 
 #ifndef _WIN32
-std::string OwnTemporary(int attempt) {
-  return "temp.txt." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
-}
+std::string SlotTemporary(int slot) { return "temp.txt.quevra-" + std::to_string(slot) + ".tmp"; }
 
 // A link planted at the name the named temporary would take: never written
 // through (O_EXCL), kept by the sweep (a link is no leftover), and the run
@@ -408,14 +405,14 @@ TEST(TemporaryNames, ALinkPlantedAtTheNameIsNeverWrittenThrough) {
   outside.Write("thesis.doc", "a user's file");
   dir.Write(kPointFileName, kPoints);
   dir.Write(kOutputFileName, kOld);
-  ASSERT_EQ(symlink((outside.path() / "thesis.doc").c_str(), (dir.path() / OwnTemporary(0)).c_str()), 0);
+  ASSERT_EQ(symlink((outside.path() / "thesis.doc").c_str(), (dir.path() / SlotTemporary(0)).c_str()), 0);
   os::SetProcessBoundTemporaries(false);
   const RunOutcome out = RunExecute(kDefaults, dir.path());
   os::SetProcessBoundTemporaries(true);
   EXPECT_EQ(out.action, RunOutcome::Action::EndProcess) << std::strerror(static_cast<int>(out.error.code));
   EXPECT_EQ(outside.Read("thesis.doc"), "a user's file");
   EXPECT_NE(dir.Read(kOutputFileName), kOld);
-  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"jwc_temp.txt", "temp.txt", OwnTemporary(0)}));
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"jwc_temp.txt", "temp.txt", SlotTemporary(0)}));
 }
 
 // "temp.txt" a link to a file of mode 0600: the mode is read through the link,

@@ -1,7 +1,7 @@
 // The sweep that removes what killed runs left: only files named exactly as
-// the program names its temporaries, only regular files of the folder itself
+// the program names its temporaries (looked up by name, never by listing), only regular files of the folder itself
 // (never a link, a folder or what a link points to), and only those that no
-// writer holds, whatever their pid says.
+// writer holds.
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,7 @@
 #include <set>
 #include <string>
 
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -37,14 +34,6 @@ std::set<std::string> Entries(const fs::path& dir) {
   return names;
 }
 
-unsigned long OwnPid() {
-#ifdef _WIN32
-  return GetCurrentProcessId();
-#else
-  return static_cast<unsigned long>(getpid());
-#endif
-}
-
 struct NameCase {
   const char* name;
   std::string file;
@@ -65,44 +54,32 @@ TEST_P(SweptName, IsRemovedOnlyWhenTheProgramMakesIt) {
   EXPECT_EQ(dir.Exists(c.file), !c.removed);
 }
 
-// The largest pid the system gives, and the next.
-#ifdef _WIN32
-constexpr const char* kLargestPid = "4294967295";
-constexpr const char* kBeyondPid = "4294967296";
-#else
-constexpr const char* kLargestPid = "4194303";
-constexpr const char* kBeyondPid = "4194304";
-#endif
-
+// Every slot is looked at, the last as the first; a name of any other form
+// is none of the program's, whatever it resembles, and so is the form of
+// earlier releases, "<name>.<pid>-<n>.tmp".
 INSTANTIATE_TEST_SUITE_P(
     Names, SweptName,
-    ::testing::Values(NameCase{"Leftover", "temp.txt.4000001-0.tmp", true},
-                      NameCase{"LastAttempt", "temp.txt.4000001-99.tmp", true},
-                      NameCase{"OwnPid", "temp.txt." + std::to_string(OwnPid()) + "-0.tmp", true},
-                      NameCase{"LargestPid", std::string("temp.txt.") + kLargestPid + "-0.tmp", true},
-                      NameCase{"NoAttempt", "temp.txt.4000002-.tmp", false},
-                      NameCase{"NoPid", "temp.txt.-0.tmp", false},
-                      NameCase{"TwoAttempts", "temp.txt.4000003-1-2.tmp", false},
-                      NameCase{"NoDash", "temp.txt.40000030.tmp", false},
-                      NameCase{"PidZero", "temp.txt.0-0.tmp", false},
-                      NameCase{"PidLeadingZero", "temp.txt.04000-0.tmp", false},
-                      NameCase{"AttemptLeadingZero", "temp.txt.4000-01.tmp", false},
-                      NameCase{"AttemptNeverMade", "temp.txt.4000-100.tmp", false},
-                      NameCase{"PidBeyondRange", std::string("temp.txt.") + kBeyondPid + "-0.tmp", false},
-                      NameCase{"PidOfTwentyDigits", "temp.txt.18446744073709551616-0.tmp", false},
-                      NameCase{"OtherEnding", "temp.txt.4000-0.tmpx", false},
-                      NameCase{"SignedPid", "temp.txt.+4000-0.tmp", false},
+    ::testing::Values(NameCase{"FirstSlot", "temp.txt.quevra-0.tmp", true},
+                      NameCase{"MiddleSlot", "temp.txt.quevra-9.tmp", true},
+                      NameCase{"LastSlot", "temp.txt.quevra-15.tmp", true},
+                      NameCase{"SlotNeverMade", "temp.txt.quevra-16.tmp", false},
+                      NameCase{"SlotLeadingZero", "temp.txt.quevra-01.tmp", false},
+                      NameCase{"NoSlot", "temp.txt.quevra-.tmp", false},
+                      NameCase{"SignedSlot", "temp.txt.quevra-+1.tmp", false},
+                      NameCase{"OtherEnding", "temp.txt.quevra-0.tmpx", false},
+                      NameCase{"OtherTag", "temp.txt.other-0.tmp", false},
+                      NameCase{"EarlierForm", "temp.txt.4000001-0.tmp", false},
                       NameCase{"OtherFile", "temp.txt.bak", false},
-                      NameCase{"OtherTarget", "out.dxf.4000-0.tmp", false}),
+                      NameCase{"OtherTarget", "out.dxf.quevra-0.tmp", false}),
     test::CaseName());
 
 // A folder named like a leftover is no leftover: kept with what it holds.
 TEST(SweptKind, AFolderIsKept) {
   test::TempDir dir;
-  fs::create_directory(dir.path() / "temp.txt.4000004-0.tmp");
-  dir.Write("temp.txt.4000004-0.tmp/inside", "x");
+  fs::create_directory(dir.path() / "temp.txt.quevra-4.tmp");
+  dir.Write("temp.txt.quevra-4.tmp/inside", "x");
   Sweep(dir.path());
-  EXPECT_EQ(dir.Read("temp.txt.4000004-0.tmp/inside"), "x");
+  EXPECT_EQ(dir.Read("temp.txt.quevra-4.tmp/inside"), "x");
 }
 
 #ifndef _WIN32
@@ -126,40 +103,39 @@ TEST_P(SweptLink, IsKeptAndSoIsItsTarget) {
   test::TempDir dir;
   outside.Write("thesis.doc", "a user's file");
   dir.Write("temp.txt", "the old output");
-  dir.Write("temp.txt.4000005-0.tmp", "a leftover");
+  dir.Write("temp.txt.quevra-5.tmp", "a leftover");
   const std::string target =
       std::string(c.target) == "OUTSIDE" ? (outside.path() / "thesis.doc").string() : c.target;
-  ASSERT_EQ(symlink(target.c_str(), (dir.path() / "temp.txt.4000006-0.tmp").c_str()), 0);
+  ASSERT_EQ(symlink(target.c_str(), (dir.path() / "temp.txt.quevra-6.tmp").c_str()), 0);
   Sweep(dir.path());
   struct stat link {};
-  EXPECT_EQ(lstat((dir.path() / "temp.txt.4000006-0.tmp").c_str(), &link), 0) << "the link went";
+  EXPECT_EQ(lstat((dir.path() / "temp.txt.quevra-6.tmp").c_str(), &link), 0) << "the link went";
   EXPECT_TRUE(S_ISLNK(link.st_mode));
   EXPECT_EQ(outside.Read("thesis.doc"), "a user's file");
   EXPECT_EQ(dir.Read("temp.txt"), "the old output");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "temp.txt.4000005-0.tmp")))
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "temp.txt.quevra-5.tmp")))
       << "the plain leftover beside the link stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SweptLink,
                          ::testing::Values(LinkCase{"ToAFileOutside", "OUTSIDE"},
                                            LinkCase{"ToTempTxt", "temp.txt"},
-                                           LinkCase{"ToALeftover", "temp.txt.4000005-0.tmp"},
+                                           LinkCase{"ToALeftover", "temp.txt.quevra-5.tmp"},
                                            LinkCase{"ToNothing", "gone"}),
                          test::CaseName());
 
 // A FIFO named like a leftover is neither waited for nor removed.
 TEST(SweptKind, AFifoIsKeptAndNotWaitedFor) {
   test::TempDir dir;
-  ASSERT_EQ(mkfifo((dir.path() / "temp.txt.4000007-0.tmp").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir.path() / "temp.txt.quevra-7.tmp").c_str(), 0600), 0);
   Sweep(dir.path());
-  EXPECT_TRUE(fs::is_fifo(dir.path() / "temp.txt.4000007-0.tmp"));
+  EXPECT_TRUE(fs::is_fifo(dir.path() / "temp.txt.quevra-7.tmp"));
 }
 #endif
 
-// The writer's hold, not its pid: a live writer's named temporary survives a
-// sweep at any moment of the protocol, and the writer then commits. A sweep
-// that trusted a pid (here its own, which it may not tell from a reused one)
-// or let go between the close and the rename would take the file away.
+// The writer's hold decides: a live writer's named temporary survives a sweep
+// at any moment of the protocol, and the writer then commits. A writer that
+// let go between the close and the rename would lose its file.
 os::ReplaceStep sweepAt = os::ReplaceStep::Create;
 fs::path sweptFolder;
 

@@ -403,8 +403,8 @@ TEST(PlanWaveTest, RecordLimitIsOnTheRecordCount) {
 // A run killed between naming its temporary file and the rename leaves it; the
 // next run removes it first, whatever that run's end.
 TEST(RunExecuteTest, LeftoversOfKilledRunsGoWhateverTheEnd) {
-  // A pid no process has: above Linux's largest pid_max, not a multiple of four.
-  const std::string leftover = "temp.txt.4194303-0.tmp";
+  // The last slot: the sweep looks at every one, not only the first.
+  const std::string leftover = "temp.txt.quevra-15.tmp";
   const struct {
     const char* end;
     RunInput input;

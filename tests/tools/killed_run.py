@@ -1,6 +1,6 @@
 """No temporary file outlives its run: quevra-run killed at each step of
 replacing temp.txt (a test build that kills itself there), then the real
-quevra-run, whatever its end, and no temp.txt.<pid>-<n>.tmp is left; the old
+quevra-run, whatever its end, and no temp.txt.quevra-<slot>.tmp is left; the old
 temp.txt is kept by the killed run. Natively, the shipped quevra-run killed at
 its rename by strace's fault injection too.
 Usage: killed_run.py WORKDIR KILLED_EXE EXE [EMULATOR...]"""

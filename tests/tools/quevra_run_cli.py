@@ -556,9 +556,26 @@ class InterruptedRuns(InFreshFolder):
 
     def test_leftover_of_an_ended_run_is_removed(self):
         (WORK / "jwc_temp.txt").write_bytes(POINTS)
-        (WORK / "temp.txt.4194303-0.tmp").write_bytes(b"half a wave")
+        (WORK / "temp.txt.quevra-15.tmp").write_bytes(b"half a wave")
         self.assertEqual(run(), (0, b"", ""))
         self.assertEqual(entries(), ["jwc_temp.txt", "temp.txt"])
+
+    @unittest.skipIf(EMULATED or shutil.which("strace") is None, "the system calls, traced natively")
+    def test_a_run_never_lists_its_folder(self):
+        # The sweep looks up its fixed names: a folder of thousands of files
+        # costs a run nothing more. Any listing would be a getdents64 call.
+        (WORK / "jwc_temp.txt").write_bytes(POINTS)
+        (WORK / "temp.txt.quevra-3.tmp").write_bytes(b"half a wave")
+        trace = WORK.parent / "strace.log"
+        for args in ([], ["--radius", "60"], ["--dxf", "out.dxf"]):
+            with self.subTest(args=args):
+                # LeakSanitizer stops a traced process (the ASan build).
+                status, _, err = run(*args, command=["strace", "-f", "-qq", "-o", str(trace),
+                                                     "-e", "trace=getdents64"] + COMMAND,
+                                     env=dict(ENV, ASAN_OPTIONS="detect_leaks=0"))
+                self.assertEqual(status, 3 if "--radius" in args else 0, err)
+                self.assertEqual(trace.read_text(), "", "the folder was listed")
+        self.assertNotIn("temp.txt.quevra-3.tmp", entries())
 
     @unittest.skipIf(EMULATED, "a Unix file size limit; Windows has none")
     def test_file_size_limit_is_a_message_not_a_signal(self):

@@ -65,11 +65,11 @@ class LinksNamedLikeLeftovers(InFolder):
             with self.subTest(run=what):
                 self.setUp()
                 (self.home / "thesis.doc").write_bytes(b"a user's file")
-                links = ["temp.txt.4194301-0.tmp", "out.dxf.4194299-0.tmp"]
+                links = ["temp.txt.quevra-1.tmp", "out.dxf.quevra-3.tmp"]
                 for name in links:
                     os.symlink("../home/thesis.doc", self.folder / name)
-                (self.folder / "temp.txt.4194300-0.tmp").write_bytes(b"left over")
-                (self.folder / "out.dxf.4194298-0.tmp").write_bytes(b"left over")
+                (self.folder / "temp.txt.quevra-0.tmp").write_bytes(b"left over")
+                (self.folder / "out.dxf.quevra-2.tmp").write_bytes(b"left over")
                 done = run(RUN, *args)
                 self.assertEqual(done.returncode, status, done.stderr.decode())
                 self.assertEqual((self.home / "thesis.doc").read_bytes(), b"a user's file", what)
@@ -77,8 +77,8 @@ class LinksNamedLikeLeftovers(InFolder):
                     self.assertTrue((self.folder / name).is_symlink(), f"{what} removed {name}")
                 # The plain leftovers of the names the run writes go.
                 left = set(self.temporaries())
-                self.assertNotIn("temp.txt.4194300-0.tmp", left, what)
-                self.assertEqual("out.dxf.4194298-0.tmp" in left, "--dxf" not in args, what)
+                self.assertNotIn("temp.txt.quevra-0.tmp", left, what)
+                self.assertEqual("out.dxf.quevra-2.tmp" in left, "--dxf" not in args, what)
 
 
 @unittest.skipIf(EMULATED, "pid namespaces are Linux's")

@@ -524,8 +524,9 @@ TEST_F(TrelkWindow, DiagramHasAnAccessibleDescription) {
   EXPECT_EQ(diagram.location.bottom, want.bottom);
   // Behind every control, so it never covers one.
   EXPECT_EQ(GetWindow(standIn, GW_HWNDNEXT), nullptr);
-  // A click on the sketch reaches the dialog, as before.
-  ShowWindow(window_, SW_SHOWNA);
+  // A click on the sketch reaches the dialog, as before. Topmost: a window of
+  // another test on the same desktop must not be what lies at the point.
+  SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   POINT inside{form::TwipsToPixels(3000, dpi), form::TwipsToPixels(2000, dpi)};
   ClientToScreen(window_, &inside);
   EXPECT_EQ(WindowFromPoint(inside), window_);
@@ -649,8 +650,8 @@ INSTANTIATE_TEST_SUITE_P(By, TrelkEnd, ::testing::Values("Cancel", "WM_CLOSE"),
 // a run killed before its rename left is gone: the dialog removes such files
 // when it opens, in its working folder, and nothing else.
 TEST(TrelkStart, RemovesTheTemporariesOfKilledRunsThenCancelWritesNothing) {
-  const std::string leftover = "temp.txt.99999999-0.tmp";  // no writer holds it
-  const std::string live = "temp.txt." + std::to_string(GetCurrentProcessId()) + "-0.tmp";
+  const std::string leftover = "temp.txt.quevra-0.tmp";  // no writer holds it
+  const std::string live = "temp.txt.quevra-1.tmp";
   test::TempDir dir;
   dir.Write(leftover, "the complete wave of a killed run\r\n");
   // Held as a writer holds its temporary: open, sharing nothing.
