@@ -3,7 +3,7 @@
 // and the axis wave as a DXF, each against the floor of its own finished
 // bytes: the file the process wrote, read once before the timing and written
 // in one piece through the same replacement (os::ReplacingFile), with no work
-// of ours beyond writing it.
+// of ours beyond writing it; and the formatting of those waves alone.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -14,11 +14,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "exchange/output_records.h"
 #include "os/os_file.h"
+#include "run/run_execute.h"
+#include "wave/emission.h"
 
 extern char** environ;
 
@@ -125,5 +130,51 @@ BENCHMARK_CAPTURE(BM_FloorOf, axis, kAxis)->UseRealTime()->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_FloorOf, slanted, kSlanted)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FloorOf, oblique, kOblique)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FloorOf, dxf, kAxisDxf)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The formatting alone, what the writing has to hide: the same waves' records
+// (PlanWave and EmitWave on the same points, with the defaults) through the
+// output's RecordTexts into a 64 KiB buffer, CR LF after each, no file.
+class FormatSink final : public quevra::RecordSink {
+public:
+  std::uint64_t bytes = 0;
+  void AppendRecords(std::span<const quevra::Record> records) override {
+    for (const quevra::Record& r : records) {
+      if (sizeof buffer_ - used_ < quevra::MaxRecordSize(r) + 2) {
+        bytes += used_;
+        used_ = 0;
+      }
+      char* end = texts_.Write(r, buffer_ + used_);
+      *end++ = '\r';
+      *end++ = '\n';
+      used_ = static_cast<std::size_t>(end - buffer_);
+    }
+    benchmark::DoNotOptimize(buffer_);
+  }
+  std::uint64_t Total() const { return bytes + used_; }
+
+private:
+  quevra::RecordTexts texts_;
+  char buffer_[1 << 16];
+  std::size_t used_ = 0;
+};
+
+void BM_Format(benchmark::State& state, quevra::Point direction) {
+  const quevra::WavePlan plan = quevra::PlanWave({100.0, 20.0, 30.0, false}, {{0.0, 0.0}, direction});
+  if (!plan.wave) {
+    state.SkipWithError("no wave for these points");
+    return;
+  }
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    auto sink = std::make_unique<FormatSink>();
+    quevra::EmitWave(*plan.wave, *sink);
+    bytes = sink->Total();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK_CAPTURE(BM_Format, axis, quevra::Point{30000040, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Format, slanted, quevra::Point{24000032, 18000024})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Format, oblique, quevra::Point{28190821.6, 10260617.3})->Unit(benchmark::kMillisecond);
 
 }  // namespace
