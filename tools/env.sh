@@ -4,7 +4,8 @@
 
 QUEVRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # The packages in groups, so that each script installs what it needs:
-#   core     the native build and its tests (the checks of the shell scripts too)
+#   core     the native build and its tests (the checks of the shell scripts too;
+#            strace for the tests of the system calls a run makes)
 #   asan     the sanitizer build (clang)
 #   windows  the x64 Windows build and Wine on an X display of its own
 #   wine32   the 32-bit build and Wine's 32-bit side: wine32:i386, a package of
@@ -14,7 +15,7 @@ QUEVRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 #            only recommends them, and recommended packages are not installed)
 #   browser  headless Chromium for the guide's screenshots and layout test
 declare -A QUEVRA_PACKAGE_GROUPS=(
-  [core]="gpgv cmake g++ make libgtest-dev googletest libbenchmark-dev python3 python3-pytest python3-dev shellcheck imagemagick librsvg2-bin poppler-utils fonts-ipafont-gothic"
+  [core]="gpgv cmake g++ make libgtest-dev googletest libbenchmark-dev python3 python3-pytest python3-dev shellcheck imagemagick librsvg2-bin poppler-utils fonts-ipafont-gothic strace"
   [asan]="clang libclang-rt-14-dev"
   [windows]="g++-mingw-w64-x86-64 wine wine64 xvfb xauth xdotool x11-utils"
   [wine32]="g++-mingw-w64-i686 wine32:i386"
