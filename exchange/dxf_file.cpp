@@ -51,8 +51,7 @@ char* DxfTexts::WriteArc(const ArcRecord& a, char* out) {
   const decltype(arcTails_)::Values values{a.centreY, a.radius, a.startAngle, a.endAngle};
   if (const auto* t = arcTails_.Find(values)) {
     char* o = arcX_.Write(a.centreX, out);
-    std::memcpy(o, t->text[0], sizeof t->text[0]);
-    return o + t->size[0];
+    return t->CopyTo(0, o);
   }
   char* const tail = arcX_.Write(a.centreX, out);
   char* o = Copy("\r\n 20\r\n", tail);
@@ -74,10 +73,8 @@ char* DxfTexts::WriteLine(const LineRecord& l, char* out) {
   const decltype(lineTails_)::Values values{l.y1, l.y2};
   if (const auto* t = lineTails_.Find(values)) {
     char* o = lineX1_.Write(l.x1, out);
-    std::memcpy(o, t->text[0], sizeof t->text[0]);
-    o = lineX2_.Write(l.x2, o + t->size[0]);
-    std::memcpy(o, t->text[1], sizeof t->text[1]);
-    return o + t->size[1];
+    o = lineX2_.Write(l.x2, t->CopyTo(0, o));
+    return t->CopyTo(1, o);
   }
   char* const piece1 = lineX1_.Write(l.x1, out);
   char* o = Copy("\r\n 20\r\n", piece1);

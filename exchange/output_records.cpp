@@ -18,16 +18,14 @@ char* RecordTexts::WriteArc(const ArcRecord& a, char* out) {
   char* o = arcX_.Write(a.centreX, out + 3);
   const decltype(arcTails_)::Values values{a.centreY, a.radius, a.startAngle, a.endAngle};
   if (const auto* t = arcTails_.Find(values)) {
-    std::memcpy(o, t->text[0], sizeof t->text[0]);
-    return o + t->size[0];
+    return t->CopyTo(0, o);
   }
   char* const tail = o;
   *o++ = ' ';
   o = arcY_.Write(a.centreY, o);
   const decltype(arcRests_)::Values rest{a.radius, a.startAngle, a.endAngle};
   if (const auto* t = arcRests_.Find(rest)) {
-    std::memcpy(o, t->text[0], sizeof t->text[0]);
-    o += t->size[0];
+    o = t->CopyTo(0, o);
   } else {
     char* const r = o;
     *o++ = ' ';
@@ -46,10 +44,8 @@ char* RecordTexts::WriteLine(const LineRecord& l, char* out) {
   const decltype(lineTails_)::Values values{l.y1, l.y2};
   if (const auto* t = lineTails_.Find(values)) {
     char* o = lineX1_.Write(l.x1, out);
-    std::memcpy(o, t->text[0], sizeof t->text[0]);
-    o = lineX2_.Write(l.x2, o + t->size[0]);
-    std::memcpy(o, t->text[1], sizeof t->text[1]);
-    return o + t->size[1];
+    o = lineX2_.Write(l.x2, t->CopyTo(0, o));
+    return t->CopyTo(1, o);
   }
   char* o = lineX1_.Write(l.x1, out);
   char* const piece1 = o;

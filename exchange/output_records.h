@@ -96,6 +96,12 @@ public:
     Values values;
     std::array<std::size_t, kPieces> size{};
     char text[kPieces][kKept] = {};
+
+    // Piece `i` at `out`, copied whole; the end of its text.
+    char* CopyTo(std::size_t i, char* out) const {
+      std::memcpy(out, text[i], kKept);
+      return out + size[i];
+    }
   };
 
   // The texts kept for `values`, or nullptr; a hit ends a run of misses.
