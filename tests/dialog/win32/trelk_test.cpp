@@ -201,6 +201,17 @@ TEST_F(TrelkWindow, CaptionsTakeTheDialogFontAtTheWindowsDpi) {
   }
 }
 
+// The fields' font as the form designs it, at 12 px: what FitFieldFont fits.
+LOGFONTW DesignFieldFont() {
+  LOGFONTW design{};
+  design.lfHeight = -12;
+  design.lfWeight = FW_BOLD;
+  design.lfCharSet = SHIFTJIS_CHARSET;
+  const std::wstring face = Widen(form::kFieldFont.face);
+  std::copy(face.begin(), face.end(), design.lfFaceName);
+  return design;
+}
+
 // Where the face is too wide even without margins, a smaller size of it, the
 // largest that fits.
 TEST(FieldFont, ShrinksToTheLargestSizeThatFits) {
@@ -210,12 +221,7 @@ TEST(FieldFont, ShrinksToTheLargestSizeThatFits) {
     if (WindowSystemRequired()) GTEST_FAIL() << "no window system, and CI=true requires one";
     GTEST_SKIP() << "no window system";
   }
-  LOGFONTW design{};
-  design.lfHeight = -12;
-  design.lfWeight = FW_BOLD;
-  design.lfCharSet = SHIFTJIS_CHARSET;
-  const std::wstring face = Widen(form::kFieldFont.face);
-  std::copy(face.begin(), face.end(), design.lfFaceName);
+  const LOGFONTW design = DesignFieldFont();
   const std::array<HWND, 1> fields{edit};
   const HFONT fitted = FitFieldFont(fields, design, 3);
   LOGFONTW got{};
@@ -246,12 +252,7 @@ TEST(FieldFont, LeavesRoomForTheCaret) {
     if (WindowSystemRequired()) GTEST_FAIL() << "no window system, and CI=true requires one";
     GTEST_SKIP() << "no window system";
   }
-  LOGFONTW design{};
-  design.lfHeight = -12;
-  design.lfWeight = FW_BOLD;
-  design.lfCharSet = SHIFTJIS_CHARSET;
-  const std::wstring face = Widen(form::kFieldFont.face);
-  std::copy(face.begin(), face.end(), design.lfFaceName);
+  const LOGFONTW design = DesignFieldFont();
   const HFONT designFont = CreateFontIndirectW(&design);
   SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(designFont), FALSE);
   SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
