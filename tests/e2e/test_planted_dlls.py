@@ -52,14 +52,9 @@ def test_a_program_that_imports_them_loads_the_stand_ins_beside_it(session, tmp_
     check(got == want, "the stand-ins' traces", want, got)
 
 
-def test_no_planted_dll_runs_while_the_dialog_starts_and_executes(session, folder, tmp_path, monkeypatch):
-    program = tmp_path / "program"
-    program.mkdir()
-    shutil.copy(e2e.QUEVRA_EXE, program / "quevra.exe")
-    plant(program, folder)
-    monkeypatch.setattr(e2e, "QUEVRA_EXE", program / "quevra.exe")
-    # Only quevra.exe's start sees the load order: the driver's queries keep theirs.
-    monkeypatch.setattr(session, "env", with_load_order(session.env))
+def execute_the_defaults(session, folder, monkeypatch):
+    """The dialog started with what `monkeypatch` set, undone once it has
+    started; Execute with its defaults writes temp.txt as quevra-run does."""
     d = e2e.Dialog(session, folder)
     monkeypatch.undo()
     try:
@@ -72,6 +67,17 @@ def test_no_planted_dll_runs_while_the_dialog_starts_and_executes(session, folde
     _, reference, _ = reference_run(POINTS, [])
     got = (folder / "temp.txt").read_bytes()
     check(got == reference, "temp.txt as quevra-run writes it", reference[:80], got[:80])
+
+
+def test_no_planted_dll_runs_while_the_dialog_starts_and_executes(session, folder, tmp_path, monkeypatch):
+    program = tmp_path / "program"
+    program.mkdir()
+    shutil.copy(e2e.QUEVRA_EXE, program / "quevra.exe")
+    plant(program, folder)
+    monkeypatch.setattr(e2e, "QUEVRA_EXE", program / "quevra.exe")
+    # Only quevra.exe's start sees the load order: the driver's queries keep theirs.
+    monkeypatch.setattr(session, "env", with_load_order(session.env))
+    execute_the_defaults(session, folder, monkeypatch)
     check(traces(program, folder) == {}, "no planted DLL ran", {}, traces(program, folder))
 
 
@@ -81,14 +87,4 @@ def test_without_uxtheme_the_dialog_is_complete(session, folder, monkeypatch):
     driver that starts the dialog imports it. comctl32 neither: the
     manifest's controls are its own, and it is part of every Windows.)"""
     monkeypatch.setattr(session, "env", with_load_order(session.env, "uxtheme="))
-    d = e2e.Dialog(session, folder)
-    monkeypatch.undo()
-    try:
-        d.wait_texts(DEFAULTS, "the dialog shows its defaults")
-        d.click(COMMAND1)
-        status = d.finish()
-    finally:
-        d.close()
-    check(status == EXIT_WRITTEN, "exit status", EXIT_WRITTEN, status)
-    _, reference, _ = reference_run(POINTS, [])
-    check((folder / "temp.txt").read_bytes() == reference, "temp.txt as quevra-run writes it")
+    execute_the_defaults(session, folder, monkeypatch)
