@@ -30,6 +30,7 @@ DRIVER = BUILD / "mingw" / "tests" / "e2e" / "quevra-e2e-driver.exe"
 DRIVER_ALONE = BUILD / "e2e-driver" / "quevra-e2e-driver.exe"
 SHOTS = BUILD / "shots"
 WINE_ENV = ROOT / "tools" / "wine-env"  # the one Wine setup: environment, prefix, fonts, DPI
+WINE = [str(WINE_ENV), "exec", "wine"]  # a Windows program, in the address layout every start gets
 # The Windows version Wine reports (winecfg -v): win7 leaves out the DPI
 # functions of Windows 10 (GetDpiForWindow, AdjustWindowRectExForDpi), so the
 # dialog's fallbacks run.
@@ -148,7 +149,7 @@ class Session:
         error. The output goes through files, not pipes: the Wine services and
         the desktop process that a start may spawn would keep a pipe open."""
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            result = subprocess.run(["wine", *args], env=self.env, stdin=subprocess.DEVNULL, stdout=out,
+            result = subprocess.run([*WINE, *args], env=self.env, stdin=subprocess.DEVNULL, stdout=out,
                                     stderr=err, timeout=timeout)
             out.seek(0)
             err.seek(0)
@@ -169,7 +170,7 @@ class Session:
         # The desktop of the session before, in a prefix whose wineserver
         # another user keeps, may still be on the display under the same name.
         earlier = self.desktop_windows()
-        self.hold = subprocess.Popen(["wine", self.driver_path, "--desktop", DESKTOP, "hold",
+        self.hold = subprocess.Popen([*WINE, self.driver_path, "--desktop", DESKTOP, "hold",
                                       f"{DESKTOP_SIZE[0]}x{DESKTOP_SIZE[1]}"], env=self.env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.offset = self.desktop_offset(earlier)  # the holder's window brings the desktop up
@@ -299,7 +300,7 @@ class Dialog:
     def __init__(self, session, folder):
         self.s = session
         self.folder = folder
-        self.process = subprocess.Popen(["wine", self.s.driver_path, "launch", DESKTOP, wine_path(QUEVRA_EXE)],
+        self.process = subprocess.Popen([*WINE, self.s.driver_path, "launch", DESKTOP, wine_path(QUEVRA_EXE)],
                                         cwd=folder, env=self.s.env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         status, self.window = self.s.driver("wait-window", int(WINDOW_TIMEOUT * 1000), timeout=WINDOW_TIMEOUT + 30)

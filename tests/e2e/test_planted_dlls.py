@@ -42,7 +42,7 @@ def test_a_program_that_imports_them_loads_the_stand_ins_beside_it(session, tmp_
     """The check below can fail: the stand-ins load and leave traces under this load order."""
     shutil.copy(PLANTED / "planted_probe.exe", tmp_path)
     plant(tmp_path)
-    result = subprocess.run(["wine", e2e.wine_path(tmp_path / "planted_probe.exe")], cwd=tmp_path,
+    result = subprocess.run([*e2e.WINE, e2e.wine_path(tmp_path / "planted_probe.exe")], cwd=tmp_path,
                             env=with_load_order(session.env), stdin=subprocess.DEVNULL, capture_output=True,
                             timeout=120)
     check(result.returncode == 0, "the probe ran", 0, (result.returncode, result.stderr[-400:]))

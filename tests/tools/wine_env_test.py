@@ -2,10 +2,13 @@
 version a boot sets stays through a later `run`, a prefix made with other
 sides of Wine than those installed now (made before wine32 came, which then
 fails every start with "could not load kernel32.dll") is made again, and a
-prefix that tools/wine-env never made ready is never removed.
+prefix that tools/wine-env never made ready is never removed; every start has
+a fixed address layout.
 
 Usage: wine_env_test.py SOURCE_DIR WORK_DIR"""
+import os
 import pathlib
+import platform
 import shutil
 import subprocess
 import sys
@@ -13,6 +16,7 @@ import unittest
 
 WINE_ENV = pathlib.Path(sys.argv[1]) / "tools" / "wine-env"
 PREFIX = pathlib.Path(sys.argv[2]) / "wine-env-prefix"
+ADDR_NO_RANDOMIZE = 0x0040000  # <linux/personality.h>
 
 
 def wine_env(*args, timeout=600):
@@ -66,6 +70,20 @@ class WineEnvPrefixes(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertTrue(planted.exists(), "a prefix tools/wine-env did not make was removed")
 
+    def test_a_start_has_the_fixed_address_layout_and_exec_the_callers_environment(self):
+        # Randomised, one start in some 1,500 ends with status 1 and no word
+        # (tools/wine-env). The layout is set before any command; exec (no
+        # prefix booted) shows it.
+        if subprocess.run(["setarch", platform.machine(), "-R", "true"], capture_output=True).returncode != 0:
+            self.skipTest("this system refuses a fixed address layout")
+        env = dict(os.environ, WINEDLLOVERRIDES="the caller's")
+        done = subprocess.run([str(WINE_ENV), "--prefix", str(PREFIX), "exec", "sh", "-c",
+                               'cat /proc/self/personality; echo "$WINEDLLOVERRIDES"'], env=env,
+                              capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        persona, overrides = done.stdout.split("\n", 1)
+        self.assertTrue(int(persona, 16) & ADDR_NO_RANDOMIZE, f"personality {persona}")
+        self.assertEqual(overrides, "the caller's\n")
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1])
