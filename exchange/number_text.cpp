@@ -141,53 +141,56 @@ int DecimalExponent(double v, int binaryExponent) {
 // has a zero byte for each '0'.
 constexpr std::uint64_t kZeros = 0x3030303030303030u;
 
+// The bytes of a word in the other order. Written out rather than a builtin;
+// compilers make one instruction of it.
+constexpr std::uint64_t Reversed(std::uint64_t w) {
+  w = ((w & 0x00ff00ff00ff00ffu) << 8) | ((w >> 8) & 0x00ff00ff00ff00ffu);
+  w = ((w & 0x0000ffff0000ffffu) << 16) | ((w >> 16) & 0x0000ffff0000ffffu);
+  return (w << 32) | (w >> 32);
+}
+
 // The 16 bytes of `text` (the first character in the lowest byte) at `out`.
 void Store16(char* out, Uint128 text) {
   auto low = static_cast<std::uint64_t>(text), high = static_cast<std::uint64_t>(text >> 64);
   if constexpr (std::endian::native == std::endian::big) {
-    low = __builtin_bswap64(low);
-    high = __builtin_bswap64(high);
+    low = Reversed(low);
+    high = Reversed(high);
   }
   std::memcpy(out, &low, 8);
   std::memcpy(out + 8, &high, 8);
 }
 
-std::uint64_t Load(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
-  if constexpr (std::endian::native == std::endian::big) {
-    // The bytes in the other order (std::byteswap is C++23).
-    std::uint64_t swapped = 0;
-    for (int i = 0; i < 8; ++i, word >>= 8) swapped = (swapped << 8) | (word & 0xffu);
-    word = swapped;
-  }
-  return word;  // the first character in the lowest byte
-}
+// The digits of n < 10^8 a byte each, the lowest digit in the lowest byte.
+std::uint64_t DigitBytes(std::uint32_t n) { return Reversed(digits::EightDigitsWord(n) ^ kZeros); }
 
-// n / 10^decimals positionally, trailing zeros of the fraction dropped;
-// 0 < n ≤ 10^15, 0 ≤ decimals ≤ 12. n goes into 16 digits as two chunks of
-// eight; the leading and trailing zeros are counted on the two words, and the
-// parts are copied 16 bytes at a time (out has room for kNumberTextMax).
-char* WriteFixed(std::uint64_t n, int decimals, char* out) {
-  char all[32];
-  std::memset(all + 16, '0', 16);  // read by the 16-byte copies, never written out as text
-  digits::EightDigits(static_cast<std::uint32_t>(n / 100000000u), all);
-  digits::EightDigits(static_cast<std::uint32_t>(n % 100000000u), all + 8);
-  const std::uint64_t high = Load(all) ^ kZeros, low = Load(all + 8) ^ kZeros;  // n > 0: not both 0
-  const int leadingZeros = high != 0 ? std::countr_zero(high) / 8 : 8 + std::countr_zero(low) / 8;
-  const int trailingZeros = low != 0 ? std::countl_zero(low) / 8 : 8 + std::countl_zero(high) / 8;
+// n / 10^decimals positionally, trailing zeros of the fraction dropped, from
+// the 16 digits of 0 < n < 10^16 a byte each (DigitBytes: `low` of 10^0 to
+// 10^7, `high` of 10^8 to 10^15); 0 ≤ decimals ≤ 12. The leading and trailing
+// zeros are counted on the two words, and the parts are stored 16 bytes at a
+// time from registers (out has room for kNumberTextMax).
+char* WriteDigits(std::uint64_t low, std::uint64_t high, int decimals, char* out) {
+  const Uint128 text =
+      static_cast<Uint128>(Reversed(high) | kZeros) | static_cast<Uint128>(Reversed(low) | kZeros) << 64;
+  const int leadingZeros = high != 0 ? std::countl_zero(high) / 8 : 8 + std::countl_zero(low) / 8;
+  const int trailingZeros = low != 0 ? std::countr_zero(low) / 8 : 8 + std::countr_zero(high) / 8;
   const int integerDigits = 16 - leadingZeros - decimals;
-  const int fractionDigits = decimals - trailingZeros;
   if (integerDigits > 0) {
-    std::memcpy(out, all + leadingZeros, 16);
+    Store16(out, text >> (8 * leadingZeros));
     out += integerDigits;
   } else {
     *out++ = '0';
   }
+  const int fractionDigits = decimals - trailingZeros;
   if (fractionDigits <= 0) return out;
   *out = '.';
-  std::memcpy(out + 1, all + 16 - decimals, 16);
+  Store16(out + 1, text >> (8 * (16 - decimals)));
   return out + 1 + fractionDigits;
+}
+
+// n / 10^decimals as WriteDigits writes it; 0 < n < 10^16.
+char* WriteFixed(std::uint64_t n, int decimals, char* out) {
+  return WriteDigits(DigitBytes(static_cast<std::uint32_t>(n % 100000000u)),
+                     DigitBytes(static_cast<std::uint32_t>(n / 100000000u)), decimals, out);
 }
 
 // A whole number 0 < n < 10^15.
@@ -297,6 +300,89 @@ char* NumberText(double value, char* out) {
   return WriteFixed(n, decimals, o);
 }
 
+namespace {
+
+constexpr std::uint64_t kNines = 0x0909090909090909u;
+
+// a + b + carry digit by digit, eight in a word (each byte 0 to 9), and the
+// carry out of the eighth. Each byte is first taken 10 past its sum (+ 0xf6):
+// a sum of 10 or more then carries into the next byte by itself, leaving the
+// digit; one below 10 stays at 0xf6 or above, its top bit set, and gets the
+// 0xf6 back.
+std::uint64_t AddDigits(std::uint64_t a, std::uint64_t b, unsigned& carry) {
+  const std::uint64_t sum = a + b + carry;  // below 2^61: no byte overflows yet
+  const std::uint64_t raised = sum + 0xf6f6f6f6f6f6f6f6u;
+  carry = raised < sum;
+  return raised - ((raised >> 7) & 0x0101010101010101u) * 0xf6u;
+}
+
+}  // namespace
+
+bool StepText::Span(std::uint64_t bits, double magnitude) {
+  if (!(magnitude >= 1.0 && magnitude < kIntegerFrom)) return false;
+  negative_ = bits >> 63;
+  if (magnitude < kTwelveDecimalsBelow) {
+    decimals_ = kMaxDecimals;
+    from_ = 1.0;
+    to_ = kTwelveDecimalsBelow;
+  } else {
+    const int e = DecimalExponent(magnitude, Decompose(bits).exponent + 52);
+    decimals_ = 14 - e;
+    from_ = kPow10Double[e];
+    to_ = kPow10Double[e + 1];
+  }
+  n_ = 0;
+  return true;
+}
+
+void StepText::Make(Change& c, std::uint64_t change) {
+  const bool negative = change >> 63;
+  const std::uint64_t size = negative ? 0 - change : change;
+  const std::uint64_t low = DigitBytes(static_cast<std::uint32_t>(size % 100000000u));
+  const std::uint64_t high = DigitBytes(static_cast<std::uint32_t>(size / 100000000u));
+  c = negative ? Change{kNines - low, kNines - high, 1, true} : Change{low, high, 0, true};
+}
+
+char* StepText::Write(double value, char* out) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  const double magnitude = std::bit_cast<double>(bits & ~(std::uint64_t{1} << 63));
+  if (!(magnitude >= from_ && magnitude < to_) || (bits >> 63) != negative_) [[unlikely]] {
+    if (!Span(bits, magnitude)) return NumberText(value, out);
+  }
+  // n as NumberText rounds it: from 1 to 10^15 the shift is 3 to 52.
+  const Binary b = Decompose(bits);
+  const int shift = -b.exponent;
+  const Uint128 scaled = static_cast<Uint128>(b.mantissa) * kPow10[decimals_];
+  std::uint64_t n = static_cast<std::uint64_t>(scaled >> shift);
+  const std::uint64_t rest = static_cast<std::uint64_t>(scaled) & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  n += rest > half || (rest == half && (n & 1) != 0);
+
+  if (n_ != 0) {
+    const std::uint64_t change = n - n_;  // n, n_ ≤ 10^15: the difference's digits fit in 16
+    Change* c = nullptr;
+    for (int step = 0; step < 2 && c == nullptr; ++step)
+      if (const std::uint64_t k = change - steps_[step] + kAround; k < kChanges) c = &changes_[step][k];
+    if (c == nullptr) [[unlikely]] {  // a step of its own: it replaces the older one
+      steps_[older_] = change;
+      for (Change& kept : changes_[older_]) kept.made = false;
+      c = &changes_[older_][kAround];
+      older_ ^= 1;
+    }
+    if (!c->made) [[unlikely]] Make(*c, change);
+    unsigned carry = c->carry;
+    low_ = AddDigits(low_, c->low, carry);
+    high_ = AddDigits(high_, c->high, carry);  // a complement's carry out is the 10^16 it added
+  } else {
+    low_ = DigitBytes(static_cast<std::uint32_t>(n % 100000000u));
+    high_ = DigitBytes(static_cast<std::uint32_t>(n / 100000000u));
+  }
+  n_ = n;
+
+  *out = '-';
+  return WriteDigits(low_, high_, decimals_, out + negative_);
+}
+
 char* FractionText::WriteInteger(std::uint64_t integer, char* out) {
   if (integer < 10000) return WriteWhole(integer, out);
   const std::uint64_t high = integer / 10000;
@@ -306,24 +392,12 @@ char* FractionText::WriteInteger(std::uint64_t integer, char* out) {
   return WriteLastFour(static_cast<std::uint32_t>(integer - highFrom_), out + highSize_);
 }
 
-const FractionText::Entry* FractionText::NewEntry(double value) {
+void FractionText::Keep(double value) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
   const double magnitude = std::bit_cast<double>(bits & ~kSignBit);
   // From 1 on a fraction has at most 52 bits; below 10^14 there is at least one
   // decimal, so the rounding's tie goes by the parity of the fraction's digits.
-  if (!(magnitude >= 1.0 && magnitude < 1e14)) return nullptr;
-  const Binary b = Decompose(bits);
-  const int shift = -b.exponent;  // 1 to 52
-  const std::uint64_t fraction = b.mantissa & ((std::uint64_t{1} << shift) - 1);
-  // A whole number is always kept: it costs no conversion.
-  if (fraction != 0 && !KeepAfterMiss(misses_)) return nullptr;
-  return &Build(bits);
-}
-
-// Not inline in NewEntry: the values it passes by (every value of a direction
-// whose fractions do not come again) then cost no saving of the registers
-// that building an entry needs.
-FractionText::Entry& FractionText::Build(std::uint64_t bits) {
+  if (!(magnitude >= 1.0 && magnitude < 1e14)) return;
   const Binary b = Decompose(bits);
   const int shift = -b.exponent;
   const std::uint64_t fraction = b.mantissa & ((std::uint64_t{1} << shift) - 1);
@@ -363,7 +437,6 @@ FractionText::Entry& FractionText::Build(std::uint64_t bits) {
       e.size = static_cast<std::size_t>(1 + decimals - trailingZeros);
     }
   }
-  return e;
 }
 
 std::string NumberText(double value) {

@@ -36,7 +36,52 @@ std::string NumberText(double value);
 // come. After four misses in a row (a fraction, or a record's tail, that
 // changes every time) only every sixteenth miss is kept, so that values that
 // start to repeat are still found.
-inline bool KeepAfterMiss(unsigned& misses) { return ++misses <= 4 || (misses & 15) == 0; }
+template <unsigned kEvery = 16>
+inline bool KeepAfterMiss(unsigned& misses) {
+  static_assert(std::has_single_bit(kEvery));
+  return ++misses <= 4 || (misses & (kEvery - 1)) == 0;
+}
+
+// NumberText for a stream of values that differ by about the same amount, as
+// a wave's coordinates of one kind do in a direction whose step is not whole
+// (20°): no fraction comes again, but n, the value · 10^decimals that
+// NumberText rounds, changes from one value to the next by one of the wave's
+// two steps (its upper and its lower turns), moved a unit or two by the
+// rounding. The 16 digits of the last n are kept, a digit a byte, and the next
+// n's are those plus the change, added in two words with the carries between
+// the digits; the digits of the changes within a few units of the last two
+// steps are kept too. Each n is still the exact rounding of its value, so the
+// bytes are always NumberText's. Values below 1 or from 10^15 on go through
+// NumberText.
+class StepText {
+public:
+  char* Write(double value, char* out);
+
+private:
+  // A change's digits, in the words' form; a negative one as the tens'
+  // complement: (10^16 − 1 − |change|) in the words, and 1 to add.
+  struct Change {
+    std::uint64_t low = 0, high = 0;
+    unsigned carry = 0;
+    bool made = false;
+  };
+  static constexpr int kAround = 3;   // the changes from step − 3 ...
+  static constexpr int kChanges = 8;  // ... to step + 4 are kept
+  // Where n has `decimals_`: the magnitudes [from_, to_), the sign `negative_`.
+  bool Span(std::uint64_t bits, double magnitude);
+  // The digits of `change` (n's difference, a signed number in two's complement) made.
+  [[gnu::noinline]] static void Make(Change& c, std::uint64_t change);
+
+  double from_ = 1.0, to_ = 0.0;  // none at first
+  std::uint64_t negative_ = 0;
+  int decimals_ = 0;
+  std::uint64_t n_ = 0;        // the last n; 0 when there is none to add to
+  std::uint64_t low_ = 0, high_ = 0;  // its digits: of 10^0 to 10^7 and of 10^8 to 10^15, the lowest in the lowest byte
+  std::uint64_t steps_[2] = {kNoStep, kNoStep};
+  static constexpr std::uint64_t kNoStep = std::uint64_t{1} << 62;  // far from every change of n < 10^16
+  int older_ = 0;
+  Change changes_[2][kChanges];
+};
 
 // NumberText for a stream of values that differ by whole numbers, as the
 // coordinates of a wave do from one record of a kind to the next when its step
@@ -46,7 +91,7 @@ inline bool KeepAfterMiss(unsigned& misses) { return ++misses <= 4 || (misses & 
 // kept for the last two (octave, F, digit count) and only I's digits are made
 // afresh: its last four from a table, the ones before them kept while they
 // stay the same. A whole number is kept the same way, with no fraction. Any
-// other value goes through NumberText, and so do most values of a stream whose
+// other value goes through a StepText, and so do most values of a stream whose
 // fractions do not come again; the bytes are always NumberText's.
 class FractionText {
 public:
@@ -64,9 +109,13 @@ public:
     if (e->IsFor(bits, integer)) [[likely]] {
       misses_ = 0;
     } else {
-      e = NewEntry(value);
-      if (e == nullptr) return NumberText(value, out);
-      integer = mantissa >> e->shift;
+      // Kept for the values to come; this one, as the others of its stream
+      // that no entry is for, goes through the steps, which then see every
+      // one of them.
+      // An entry costs about what five conversions do, and through the
+      // steps a miss costs little: one is made only every 64th time then.
+      if (KeepAfterMiss<64>(misses_)) Keep(value);
+      return steps_.Write(value, out);
     }
     *out = '-';
     return WriteKept(*e, integer, out + (bits >> 63));
@@ -96,6 +145,7 @@ private:
   Entry entries_[2];
   int older_ = 0;
   unsigned misses_ = 0;  // fractions not found in a row
+  StepText steps_;
   // The integer part's digits but its last four, for the last value they had:
   // from one coordinate of a wave to the next they seldom change. They are
   // those of every I in [highFrom_, highFrom_ + 10^4).
@@ -125,10 +175,8 @@ private:
   }
   // I below 10^4, or with other digits before its last four than kept.
   char* WriteInteger(std::uint64_t integer, char* out);
-  // The entry for a value no entry is for, replacing the older; null where
-  // the value goes through NumberText.
-  const Entry* NewEntry(double value);
-  [[gnu::noinline]] Entry& Build(std::uint64_t bits);
+  // An entry for a value no entry is for, replacing the older.
+  [[gnu::noinline]] void Keep(double value);
 };
 
 }  // namespace quevra

@@ -1,4 +1,5 @@
-// NumberText against the to_chars oracle it replaced, byte for byte. Each
+// NumberText against the to_chars oracle it replaced, byte for byte, and a
+// StepText given the same values in their order. Each
 // eight bytes of input give two values, each checked with its neighbours one
 // ulp away: the bytes as a double's bit pattern, and the double nearest to a
 // halfway point (n + 1/2) · 10^-d of the last decimal NumberText keeps, with n
@@ -19,23 +20,29 @@
 
 namespace {
 
-void Check(double v) {
-  if (!std::isfinite(v)) return;
-  char got[quevra::kNumberTextMax], expected[quevra::test::kOracleTextMax];
-  char* gotEnd = quevra::NumberText(v, got);
-  char* expectedEnd = quevra::test::OracleNumberText(v, expected);
+void Compare(const char* writer, double v, const char* got, const char* gotEnd, const char* expected,
+             const char* expectedEnd) {
   if (gotEnd - got != expectedEnd - expected ||
       std::memcmp(got, expected, static_cast<std::size_t>(gotEnd - got)) != 0) {
-    std::fprintf(stderr, "number text of %a (%.17g): got \"%.*s\", expected \"%.*s\"\n", v, v,
+    std::fprintf(stderr, "%s of %a (%.17g): got \"%.*s\", expected \"%.*s\"\n", writer, v, v,
                  static_cast<int>(gotEnd - got), got, static_cast<int>(expectedEnd - expected), expected);
     std::abort();
   }
 }
 
-void CheckWithNeighbours(double v) {
-  Check(v);
-  Check(std::nextafter(v, -std::numeric_limits<double>::infinity()));
-  Check(std::nextafter(v, std::numeric_limits<double>::infinity()));
+// Every value of an input also goes through one StepText, in their order.
+void Check(double v, quevra::StepText& steps) {
+  if (!std::isfinite(v)) return;
+  char got[quevra::kNumberTextMax], expected[quevra::test::kOracleTextMax];
+  char* expectedEnd = quevra::test::OracleNumberText(v, expected);
+  Compare("number text", v, got, quevra::NumberText(v, got), expected, expectedEnd);
+  Compare("step text", v, got, steps.Write(v, got), expected, expectedEnd);
+}
+
+void CheckWithNeighbours(double v, quevra::StepText& steps) {
+  Check(v, steps);
+  Check(std::nextafter(v, -std::numeric_limits<double>::infinity()), steps);
+  Check(std::nextafter(v, std::numeric_limits<double>::infinity()), steps);
 }
 
 // Bits 0-49: n, cut to the digits the level keeps; bits 50-58: the level
@@ -55,11 +62,12 @@ double NearHalfway(std::uint64_t word) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  quevra::StepText steps;
   for (std::size_t i = 0; i + 8 <= size && i < 8 * 64; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, data + i, 8);
-    CheckWithNeighbours(std::bit_cast<double>(word));
-    CheckWithNeighbours(NearHalfway(word));
+    CheckWithNeighbours(std::bit_cast<double>(word), steps);
+    CheckWithNeighbours(NearHalfway(word), steps);
   }
   return 0;
 }

@@ -1,7 +1,7 @@
 // quevra-number-text-check: NumberText against the to_chars oracle, byte for
-// byte, on about 2.1 · 10^8 values chosen where a fixed-point formatter goes
-// wrong, FractionText on the same values as streams, and the eight-digit
-// writers on every input they can get.
+// byte, on about 2.3 · 10^8 values chosen where a fixed-point formatter goes
+// wrong, FractionText and StepText on the same values as streams, and the
+// eight-digit writers on every input they can get.
 //
 //   quevra-number-text-check [--quick] [--seed N]
 //
@@ -137,6 +137,32 @@ void SteppedByWholeNumbers(int, std::size_t size, Rng& rng, Values& out) {
       }
       const double steps[] = {1, 30, 60, 64, std::floor(1 + unit(rng) * 1e4)};
       step[s] = steps[rng() % std::size(steps)] * ((rng() & 7) == 0 ? -1 : 1);
+    }
+    const double sign = (rng() & 3) == 0 ? -1.0 : 1.0;
+    for (int k = 0; k < 2000; ++k)
+      for (int s = 0; s < 2; ++s) out.push_back(sign * (x0[s] + k * step[s]));
+  }
+}
+
+// Streams as a wave writes them in a direction whose step is not whole: two
+// interleaved sequences x0 + k · step with steps of every size and sign, from
+// 1 to 10^15, so that StepText adds the changes of n to the last digits
+// across carries, borrows and changes of the digit count; x0 random, or an
+// exact tie of its last decimal.
+void SteppedByFractions(int, std::size_t size, Rng& rng, Values& out) {
+  std::uniform_int_distribution<int> level(0, 14), stepLevel(-12, 6);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  while (out.size() < size) {
+    double x0[2], step[2];
+    for (int s = 0; s < 2; ++s) {
+      const int e = level(rng);
+      const int d = DecimalsAt(e);
+      x0[s] = std::pow(10.0, e) * (1 + 9 * unit(rng));
+      if ((rng() & 3) == 0 && d < 40) {
+        const double scale = std::ldexp(1.0, d + 1);
+        x0[s] = std::floor(x0[s]) + static_cast<double>((rng() % 1000) * 2 + 1) / scale;
+      }
+      step[s] = std::pow(10.0, stepLevel(rng)) * (1 + 9 * unit(rng)) * ((rng() & 3) == 0 ? -1 : 1);
     }
     const double sign = (rng() & 3) == 0 ? -1.0 : 1.0;
     for (int k = 0; k < 2000; ++k)
@@ -292,6 +318,7 @@ public:
     family.fill(index, size, rng, values);
     char got[quevra::kNumberTextMax], expected[quevra::test::kOracleTextMax];
     quevra::FractionText stream;  // the family's values in their order, as one stream
+    quevra::StepText steps;       // and all of them through the steps, not only FractionText's misses
     for (const double v : values) {
       char* expectedEnd = quevra::test::OracleNumberText(v, expected);
       const std::string_view want(expected, static_cast<std::size_t>(expectedEnd - expected));
@@ -301,6 +328,9 @@ public:
       gotEnd = stream.Write(v, got);
       if (std::string_view(got, static_cast<std::size_t>(gotEnd - got)) != want)
         Report({v, std::string(got, gotEnd), std::string(want), "FractionText"});
+      gotEnd = steps.Write(v, got);
+      if (std::string_view(got, static_cast<std::size_t>(gotEnd - got)) != want)
+        Report({v, std::string(got, gotEnd), std::string(want), "StepText"});
     }
     std::lock_guard lock(mutex_);
     counts_[family.name] += values.size();
@@ -348,6 +378,7 @@ int main(int argc, char** argv) {
       {"subnormals", quick ? 1 : 4, Subnormals},
       {"whole numbers", quick ? 1 : 8, WholeNumbers},
       {"stepped by whole numbers", quick ? 2 : 16, SteppedByWholeNumbers},
+      {"stepped by fractions", quick ? 2 : 16, SteppedByFractions},
       {"v and 2v, fractional steps", quick ? 2 : 16, TwiceWithFractionalSteps},
       {"ties at 12 decimals", kTie12Chunks, AllTwelveDecimalTies},
       {"ties at 11 to -2 decimals", quick ? 2 : 24, Ties},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -118,6 +120,71 @@ TEST(FractionTextStream, VThenTwiceVKeepsEachItsOwnDigits) {
   EXPECT_EQ(std::string(out, stream.Write(2.5, out)), "2.5");
   EXPECT_EQ(std::string(out, stream.Write(65.25, out)), "65.25");
   EXPECT_EQ(std::string(out, stream.Write(131.5, out)), "131.5");
+}
+
+// StepText adds the change of n (value · 10^decimals, rounded) to the last
+// value's digits. Streams as a wave's coordinates of one kind give them in a
+// direction whose step is not whole, two steps interleaved; and the edges:
+// carries and borrows through every digit, a change of the decimals, of the
+// sign, values below 1 and from 10^15 on, whole numbers, changes far from
+// the kept ones. Each text is NumberText's.
+struct StepCase {
+  const char* name;
+  double start[2], step[2];  // two interleaved streams start + k · step
+  int count;
+};
+
+class StepTextStream : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(StepTextStream, WritesNumberTextsBytes) {
+  const StepCase& c = GetParam();
+  StepText stream;
+  char out[kNumberTextMax];
+  for (int k = 0; k < c.count; ++k)
+    for (int s = 0; s < 2; ++s) {
+      const double v = c.start[s] + k * c.step[s];
+      ASSERT_EQ(std::string(out, stream.Write(v, out)), NumberText(v)) << "value " << k << " of " << s << ": " << v;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StepTextStream,
+    ::testing::Values(
+        // 20°: the x of a wave's upper and lower turns, a pitch 60 apart
+        StepCase{"TwentyDegrees", {123456.789012, 123470.883985}, {56.381643, 56.381643}, 3000},
+        StepCase{"TwentyDegreesDown", {-28190821.6, -28190807.5}, {56.381643, 56.381643}, 3000},
+        StepCase{"Decreasing", {98765432.1234567, 98765420.0000001}, {-37.5870369, -12.0000003}, 3000},
+        StepCase{"TwoStepsFarApart", {5000.5, 7000.25}, {0.30000000000000004, 313.7}, 3000},
+        // up through 1000, 10^4 ... and down through them: the decimals change
+        StepCase{"AcrossDigitCounts", {999.25, 100001.5}, {0.0170001, -3.0000007}, 3000},
+        // 1999.99999999990 up to 2000.0000000001: a carry through eleven digits, and
+        // across the two words of digits
+        StepCase{"CarryThroughEveryDigit", {1999.9999999999, 99999999.9999999}, {1e-11, 1e-8}, 40},
+        StepCase{"BorrowThroughEveryDigit", {2000.0000000002, 100000000.0000002}, {-1e-11, -1e-8}, 40},
+        StepCase{"AcrossZero", {-50.5, -3.25}, {0.37, 0.0625}, 400},
+        StepCase{"BelowOne", {0.001, 0.5}, {0.0001234, 0.000001}, 400},
+        StepCase{"FromTenToTheFifteen", {999999999999990.5, 1e15 - 2}, {1.25, 0.5}, 40},
+        StepCase{"WholeNumbers", {100000000, 99999990}, {1, 3}, 300},
+        StepCase{"TiesAtTheLastDecimal", {1000.00000000005, 1.0000000000005}, {0.0000000001, 0.000000000001}, 300},
+        StepCase{"JumpsEveryTime", {1.5, 1e9 + 0.5}, {1234567.125, -98765.4321}, 300}),
+    [](const ::testing::TestParamInfo<StepCase>& param) { return std::string(param.param.name); });
+
+// The changes kept are those from three below a step to four above it: n
+// moving by exactly these amounts (whole numbers of 10^-6 at 10^8, where n is
+// value · 10^6) finds the two steps' kept digits, and one just beyond them
+// makes a step of its own, never another change's digits.
+TEST(StepTextChanges, NextToTheKeptStepsAndJustBeyondThem) {
+  StepText stream;
+  char out[kNumberTextMax];
+  long long n = 100000000000000;  // 10^8 · 10^6
+  // The first value is made afresh; the changes from it on.
+  for (const long long change : {0, 1000, 5000, 1004, 997, 1005, 4997, 5004, 5005, 996, 995, 1008, 4996, 5000}) {
+    n += change;
+    char text[40];
+    std::snprintf(text, sizeof text, "%lld.%06lld", n / 1000000, n % 1000000);
+    const double v = std::strtod(text, nullptr);
+    ASSERT_EQ(std::string(out, stream.Write(v, out)), NumberText(v)) << "after a change of " << change;
+  }
 }
 
 }  // namespace
