@@ -149,7 +149,9 @@ private:
 // are the same in every direction. Every coordinate goes through a
 // FractionText of its position: in any direction whose step has whole
 // components (3:4, the axes) a coordinate differs from the one two records
-// before by a whole number, and its fraction's text is found again. Equal
+// before by a whole number, and its fraction's text is found again; in any
+// other (20°) its digits are the last ones plus a change that comes again
+// (StepText). Equal
 // values have equal texts, so the bytes are those of RecordText. `out` must
 // hold kRecordTextMax characters for an arc or a line, the message and its
 // prefix for a message.
