@@ -160,37 +160,49 @@ void Store16(char* out, Uint128 text) {
   std::memcpy(out + 8, &high, 8);
 }
 
+std::uint64_t Load(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::big) word = Reversed(word);
+  return word;  // the first character in the lowest byte
+}
+
 // The digits of n < 10^8 a byte each, the lowest digit in the lowest byte.
 std::uint64_t DigitBytes(std::uint32_t n) { return Reversed(digits::EightDigitsWord(n) ^ kZeros); }
 
 // n / 10^decimals positionally, trailing zeros of the fraction dropped, from
-// the 16 digits of 0 < n < 10^16 a byte each (DigitBytes: `low` of 10^0 to
-// 10^7, `high` of 10^8 to 10^15); 0 ≤ decimals ≤ 12. The leading and trailing
-// zeros are counted on the two words, and the parts are stored 16 bytes at a
-// time from registers (out has room for kNumberTextMax).
-char* WriteDigits(std::uint64_t low, std::uint64_t high, int decimals, char* out) {
-  const Uint128 text =
-      static_cast<Uint128>(Reversed(high) | kZeros) | static_cast<Uint128>(Reversed(low) | kZeros) << 64;
-  const int leadingZeros = high != 0 ? std::countl_zero(high) / 8 : 8 + std::countl_zero(low) / 8;
-  const int trailingZeros = low != 0 ? std::countr_zero(low) / 8 : 8 + std::countr_zero(high) / 8;
+// n's 16 digits at `all` (the first digit first, leading zeros included),
+// followed by 16 more bytes that are read but never written out as text.
+// `first` and `second` are those digits' two words, the first digit in the
+// lowest byte, each byte 0 to 9; 0 < n ≤ 10^15 (not both 0), 0 ≤ decimals ≤
+// 12. The leading and trailing zeros are counted on the two words, and the
+// parts are copied 16 bytes at a time (out has room for kNumberTextMax).
+char* CopyFixed(const char* all, std::uint64_t first, std::uint64_t second, int decimals, char* out) {
+  const int leadingZeros = first != 0 ? std::countr_zero(first) / 8 : 8 + std::countr_zero(second) / 8;
+  const int trailingZeros = second != 0 ? std::countl_zero(second) / 8 : 8 + std::countl_zero(first) / 8;
   const int integerDigits = 16 - leadingZeros - decimals;
+  const int fractionDigits = decimals - trailingZeros;
   if (integerDigits > 0) {
-    Store16(out, text >> (8 * leadingZeros));
+    std::memcpy(out, all + leadingZeros, 16);
     out += integerDigits;
   } else {
     *out++ = '0';
   }
-  const int fractionDigits = decimals - trailingZeros;
   if (fractionDigits <= 0) return out;
   *out = '.';
-  Store16(out + 1, text >> (8 * (16 - decimals)));
+  std::memcpy(out + 1, all + 16 - decimals, 16);
   return out + 1 + fractionDigits;
 }
 
-// n / 10^decimals as WriteDigits writes it; 0 < n < 10^16.
+// n / 10^decimals as CopyFixed writes it; n goes into 16 digits as two chunks
+// of eight. Made a pair at a time from the table and copied from memory:
+// faster here than the same digits made and shifted in registers.
 char* WriteFixed(std::uint64_t n, int decimals, char* out) {
-  return WriteDigits(DigitBytes(static_cast<std::uint32_t>(n % 100000000u)),
-                     DigitBytes(static_cast<std::uint32_t>(n / 100000000u)), decimals, out);
+  char all[32];
+  std::memset(all + 16, '0', 16);
+  digits::EightDigits(static_cast<std::uint32_t>(n / 100000000u), all);
+  digits::EightDigits(static_cast<std::uint32_t>(n % 100000000u), all + 8);
+  return CopyFixed(all, Load(all) ^ kZeros, Load(all + 8) ^ kZeros, decimals, out);
 }
 
 // A whole number 0 < n < 10^15.
@@ -380,7 +392,11 @@ char* StepText::Write(double value, char* out) {
   n_ = n;
 
   *out = '-';
-  return WriteDigits(low_, high_, decimals_, out + negative_);
+  char all[32];
+  const std::uint64_t first = Reversed(high_), second = Reversed(low_);  // the first digit first
+  Store16(all, static_cast<Uint128>(first | kZeros) | static_cast<Uint128>(second | kZeros) << 64);
+  std::memset(all + 16, '0', 16);
+  return CopyFixed(all, first, second, decimals_, out + negative_);
 }
 
 char* FractionText::WriteInteger(std::uint64_t integer, char* out) {
