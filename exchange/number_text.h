@@ -36,11 +36,7 @@ std::string NumberText(double value);
 // come. After four misses in a row (a fraction, or a record's tail, that
 // changes every time) only every sixteenth miss is kept, so that values that
 // start to repeat are still found.
-template <unsigned kEvery = 16>
-inline bool KeepAfterMiss(unsigned& misses) {
-  static_assert(std::has_single_bit(kEvery));
-  return ++misses <= 4 || (misses & (kEvery - 1)) == 0;
-}
+inline bool KeepAfterMiss(unsigned& misses) { return ++misses <= 4 || (misses & 15) == 0; }
 
 // NumberText for a stream of values that differ by about the same amount, as
 // a wave's coordinates of one kind do in a direction whose step is not whole
@@ -98,6 +94,12 @@ public:
   // Inline, for the writers of a wave's records that call it for every
   // coordinate: a value an entry is for costs I's digits and two copies.
   char* Write(double value, char* out) {
+    // After four misses in a row (a direction whose step is not whole) a
+    // value goes to the steps at once: the entries are looked at, and one
+    // made, only every 64th time, so that values that start to repeat are
+    // still found. An entry costs about what five conversions do.
+    const bool missing = misses_ >= 4;
+    if (missing && (++misses_ & 63) != 0) return steps_.Write(value, out);
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     const std::uint64_t mantissa = (bits & (kHiddenBit - 1)) | kHiddenBit;
     const Entry* e = entries_;
@@ -109,12 +111,10 @@ public:
     if (e->IsFor(bits, integer)) [[likely]] {
       misses_ = 0;
     } else {
-      // Kept for the values to come; this one, as the others of its stream
-      // that no entry is for, goes through the steps, which then see every
-      // one of them.
-      // An entry costs about what five conversions do, and through the
-      // steps a miss costs little: one is made only every 64th time then.
-      if (KeepAfterMiss<64>(misses_)) Keep(value);
+      // Kept for the values to come; this one goes through the steps, as the
+      // other misses do, so that they see every value no entry is for.
+      misses_ += !missing;
+      Keep(value);
       return steps_.Write(value, out);
     }
     *out = '-';
