@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "run/exit_status.h"
 #include "run/messages.h"
@@ -12,12 +13,13 @@
 namespace quevra::win32 {
 
 void AnswerAndEnd(const char* what) noexcept {
+  // fwrite alone: each other function of msvcrt's would be one more import.
   if (what == nullptr) {
     std::fwrite(messages::kOutOfMemory.data(), 1, messages::kOutOfMemory.size(), stderr);
   } else {
-    std::fputs(what, stderr);
+    std::fwrite(what, 1, std::strlen(what), stderr);
   }
-  std::fputc('\n', stderr);
+  std::fwrite("\n", 1, 1, stderr);
   // No exit handlers: another thread may be writing.
   std::_Exit(kExitMessage);
 }
