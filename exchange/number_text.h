@@ -63,7 +63,9 @@ private:
   };
   static constexpr int kAround = 3;   // the changes from step − 3 ...
   static constexpr int kChanges = 8;  // ... to step + 4 are kept
-  // Where n has `decimals_`: the magnitudes [from_, to_), the sign `negative_`.
+  // The decimals of a value of these bits and the magnitudes [from_, to_)
+  // that have them, with its sign, and no last n; false from 10^15 on and
+  // below 1, where the value goes through NumberText.
   bool Span(std::uint64_t bits, double magnitude);
   // The digits of `change` (n's difference, a signed number in two's complement) made.
   [[gnu::noinline]] static void Make(Change& c, std::uint64_t change);
@@ -71,8 +73,10 @@ private:
   double from_ = 1.0, to_ = 0.0;  // none at first
   std::uint64_t negative_ = 0;
   int decimals_ = 0;
-  std::uint64_t n_ = 0;        // the last n; 0 when there is none to add to
-  std::uint64_t low_ = 0, high_ = 0;  // its digits: of 10^0 to 10^7 and of 10^8 to 10^15, the lowest in the lowest byte
+  std::uint64_t n_ = 0;  // the last n; 0 when there is none to add to
+  // Its digits, a byte each, the lowest in the lowest byte: those of 10^0 to
+  // 10^7, and of 10^8 to 10^15.
+  std::uint64_t low_ = 0, high_ = 0;
   std::uint64_t steps_[2] = {kNoStep, kNoStep};
   static constexpr std::uint64_t kNoStep = std::uint64_t{1} << 62;  // far from every change of n < 10^16
   int older_ = 0;
