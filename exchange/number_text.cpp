@@ -124,6 +124,17 @@ Binary Decompose(std::uint64_t bits) {
   return {fraction | (std::uint64_t{1} << 52), biased - 1075};
 }
 
+// m · 10^decimals / 2^shift rounded half to even, for 1 ≤ shift < 64 and a
+// quotient below 2^64: the bits shifted out are those of the product's low
+// word, and against the half they decide the rounding.
+std::uint64_t RoundedProduct(std::uint64_t m, int decimals, int shift) {
+  const Uint128 scaled = static_cast<Uint128>(m) * kPow10[decimals];
+  const auto n = static_cast<std::uint64_t>(scaled >> shift);
+  const std::uint64_t rest = static_cast<std::uint64_t>(scaled) & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  return n + (rest > half || (rest == half && (n & 1) != 0));
+}
+
 // floor(log10 n) + 1 for 1 ≤ n < 10^16.
 int DigitCount(std::uint64_t n) {
   const int guess = (static_cast<int>(std::bit_width(n)) * 1233) >> 12;  // floor or one less
@@ -292,14 +303,11 @@ char* NumberText(double value, char* out) {
   // the scaling and the rounding, which would change nothing.
   if (shift < 64 && (b.mantissa & ((std::uint64_t{1} << shift) - 1)) == 0)
     return WriteWhole(b.mantissa >> shift, o);
-  const Uint128 scaled = static_cast<Uint128>(b.mantissa) * kPow10[decimals];
   std::uint64_t n = 0;
-  if (shift < 64) {  // |v| ≥ 2^-11: the bits shifted out are those of the low word
-    n = static_cast<std::uint64_t>(scaled >> shift);
-    const std::uint64_t rest = static_cast<std::uint64_t>(scaled) & ((std::uint64_t{1} << shift) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    n += rest > half || (rest == half && (n & 1) != 0);
+  if (shift < 64) {  // |v| ≥ 2^-11
+    n = RoundedProduct(b.mantissa, decimals, shift);
   } else if (shift < 128) {  // else far below a half
+    const Uint128 scaled = static_cast<Uint128>(b.mantissa) * kPow10[decimals];
     n = static_cast<std::uint64_t>(scaled >> shift);
     const Uint128 rest = scaled - (static_cast<Uint128>(n) << shift);
     const Uint128 half = static_cast<Uint128>(1) << (shift - 1);
@@ -363,12 +371,7 @@ char* StepText::Write(double value, char* out) {
   }
   // n as NumberText rounds it: from 1 to 10^15 the shift is 3 to 52.
   const Binary b = Decompose(bits);
-  const int shift = -b.exponent;
-  const Uint128 scaled = static_cast<Uint128>(b.mantissa) * kPow10[decimals_];
-  std::uint64_t n = static_cast<std::uint64_t>(scaled >> shift);
-  const std::uint64_t rest = static_cast<std::uint64_t>(scaled) & ((std::uint64_t{1} << shift) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-  n += rest > half || (rest == half && (n & 1) != 0);
+  const std::uint64_t n = RoundedProduct(b.mantissa, decimals_, -b.exponent);
 
   if (n_ != 0) {
     const std::uint64_t change = n - n_;  // n, n_ ≤ 10^15: the difference's digits fit in 16
@@ -433,11 +436,7 @@ void FractionText::Keep(double value) {
     if (integer >= 1000) e.integerFrom = kPow10[digits - 1];
     e.integerSpan = (integer < 1000 ? 1000 : kPow10[digits]) - e.integerFrom;
     // f = F · 10^decimals rounded half to even; F · 10^decimals < 2^52 · 10^12.
-    const Uint128 scaled = static_cast<Uint128>(fraction) * kPow10[decimals];
-    std::uint64_t f = static_cast<std::uint64_t>(scaled >> shift);
-    const std::uint64_t rest = static_cast<std::uint64_t>(scaled) & ((std::uint64_t{1} << shift) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    f += rest > half || (rest == half && (f & 1) != 0);
+    const std::uint64_t f = RoundedProduct(fraction, decimals, shift);
     e.carry = f == kPow10[decimals];
     if (f != 0 && !e.carry) {
       // The decimals as the last `decimals` of 16 digits, trailing zeros dropped.
